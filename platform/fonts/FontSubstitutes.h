@@ -38,9 +38,10 @@ void HintTextFully();
 // NanumGothic and its fixed-pitch cut have Latin letters and figures, but the system's fontconfig
 // does not list English among their languages, so Qt loads each of their sizes twice: once for
 // Hangul and once for the figures, spaces and letters around it (a second glyph cache, a second
-// fontconfig match, a line of text cut in two to shape). Adds the packaged files once more with
-// English among their languages (the system's cache is untouched): one font, one load. Call it
-// with HintTextFully, before the first font is looked up. Idempotent.
+// fontconfig match, a line of text cut in two to shape). Lists them once more, copied from the
+// system's cached description with English among their languages (nothing is scanned, the
+// system's cache is untouched): one font, one load. Call it with HintTextFully, before the first
+// font is looked up. Idempotent.
 void RegisterLatinInKoreanFonts();
 
 }  // namespace ovp

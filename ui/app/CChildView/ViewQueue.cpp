@@ -1,5 +1,7 @@
 #include "ui/app/CChildView/ViewQueue.h"
 
+#include <string_view>
+
 #include "common/link/PacketKinds.h"
 #include "common/packet/PacketTags.h"
 
@@ -15,10 +17,10 @@ std::u16string QuoteKey(const ov::Packet& p)
     return p.GetTag(ov::tag::RES) + u'\n' + code;
 }
 
-// Whether a quote's key (QuoteKey) is one of the stock's.
-bool IsQuoteOf(const std::u16string& key, const std::u16string& code)
+// The stock code of a quote's key (QuoteKey).
+std::u16string_view CodeOf(const std::u16string& key)
 {
-    return key.size() > code.size() && key.ends_with(code) && key[key.size() - code.size() - 1] == u'\n';
+    return std::u16string_view(key).substr(key.find(u'\n') + 1);
 }
 }  // namespace
 
@@ -36,8 +38,10 @@ bool ViewQueue::Push(std::unique_ptr<ov::Packet> packet)
         return false;
     }
     const std::uint64_t seq = nextSeq_++;
-    if (!key.empty())
+    if (!key.empty()) {
         waitingQuotes_.emplace(key, seq);
+        ++quotesOfCode_[std::u16string(CodeOf(key))];
+    }
     entries_.push_back({seq, std::move(key), std::move(packet)});
     return true;
 }
@@ -47,16 +51,18 @@ std::unique_ptr<ov::Packet> ViewQueue::Pop()
     DropTakenFront();
     if (entries_.empty())
         return nullptr;
-    // Only a quote passes quotes, so the shown stock is asked for only when one waits in front.
+    // Only a quote passes quotes, so the shown stock is asked for only when one waits in front,
+    // and the queue is searched only when one of its quotes waits: a backlog of other stocks'
+    // quotes is not walked at every take.
     const std::u16string code = shown_ && !entries_.front().key.empty() ? shown_() : std::u16string();
-    if (!code.empty()) {
+    if (!code.empty() && quotesOfCode_.contains(code)) {
         for (Entry& e : entries_) {
             if (!e.packet)
                 continue;
             if (e.key.empty())
                 break;  // quotes pass quotes only
-            if (IsQuoteOf(e.key, code)) {
-                waitingQuotes_.erase(e.key);
+            if (CodeOf(e.key) == code) {
+                Forget(e.key);
                 e.key.clear();
                 ++taken_;
                 std::unique_ptr<ov::Packet> packet = std::move(e.packet);
@@ -68,8 +74,15 @@ std::unique_ptr<ov::Packet> ViewQueue::Pop()
     Entry e = std::move(entries_.front());
     entries_.pop_front();
     if (!e.key.empty())
-        waitingQuotes_.erase(e.key);
+        Forget(e.key);
     return std::move(e.packet);
+}
+
+void ViewQueue::Forget(const std::u16string& key)
+{
+    waitingQuotes_.erase(key);
+    if (auto it = quotesOfCode_.find(std::u16string(CodeOf(key))); it != quotesOfCode_.end() && --it->second == 0)
+        quotesOfCode_.erase(it);
 }
 
 void ViewQueue::DropTakenFront()
@@ -84,6 +97,7 @@ void ViewQueue::Clear()
 {
     entries_.clear();
     waitingQuotes_.clear();
+    quotesOfCode_.clear();
     taken_ = 0;
 }
 

@@ -43,11 +43,14 @@ private:
     };
     // Removes the entries at the front whose packet went ahead of its turn.
     void DropTakenFront();
+    // A waiting quote leaves the queue.
+    void Forget(const std::u16string& key);
 
     const std::function<std::u16string()> shown_;
     std::deque<Entry> entries_;  // a packet taken ahead of its turn leaves its entry, empty
     std::size_t taken_ = 0;      // such entries
     std::unordered_map<std::u16string, std::uint64_t> waitingQuotes_;  // key -> seq of its entry
+    std::unordered_map<std::u16string, std::size_t> quotesOfCode_;     // code -> its quotes waiting
     std::uint64_t nextSeq_ = 0;
     std::size_t dropped_ = 0;
 };

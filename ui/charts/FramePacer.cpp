@@ -1,91 +1,27 @@
 #include "ui/charts/FramePacer.h"
 
-#include <sys/timerfd.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QPointer>
-#include <QSocketNotifier>
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "ui/core/app/FrameTimer.h"
 #include "ui/core/app/ScreenFrames.h"
 
 namespace ovui::charts {
-
-// The end of a frame on the screen's grid, to the microsecond: a timer descriptor set to that
-// instant and watched by the thread's loop. A Qt timer is woken up to a millisecond after its time
-// (its wait is counted in whole milliseconds), which every quote would carry to the screen; the
-// relay reader hands the feed on less than that before the frame's end. Where no descriptor can
-// be had, a Qt timer stands in.
-class FrameTimer final : public QObject {
-public:
-    using Clock = std::chrono::steady_clock;
-
-    explicit FrameTimer(std::function<void()> tick)
-        : QObject(QCoreApplication::instance()), tick_(std::move(tick)),
-          fd_(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC))
-    {
-        if (fd_ >= 0) {
-            notifier_ = new QSocketNotifier(qintptr(fd_), QSocketNotifier::Read, this);
-            connect(notifier_, &QSocketNotifier::activated, this, [this] {
-                std::uint64_t expirations;
-                [[maybe_unused]] const auto r = ::read(fd_, &expirations, sizeof expirations);
-                Fired();
-            });
-        } else {
-            fallback_ = new QTimer(this);
-            fallback_->setSingleShot(true);
-            fallback_->setTimerType(Qt::PreciseTimer);
-            connect(fallback_, &QTimer::timeout, this, [this] { Fired(); });
-        }
-    }
-
-    ~FrameTimer() override
-    {
-        delete notifier_;
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-
-    void Start(Clock::time_point at)
-    {
-        if (fd_ >= 0) {
-            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
-            itimerspec spec{};
-            spec.it_value.tv_sec = time_t(ns / 1'000'000'000);
-            spec.it_value.tv_nsec = long(ns % 1'000'000'000);
-            if (::timerfd_settime(fd_, TFD_TIMER_ABSTIME, &spec, nullptr) == 0)
-                return;
-        }
-        if (!fallback_)
-            return;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(at - Clock::now());
-        fallback_->start(std::max(left, std::chrono::milliseconds(0)));
-    }
-
-private:
-    void Fired() { tick_(); }
-
-    const std::function<void()> tick_;
-    const int fd_;
-    QSocketNotifier* notifier_ = nullptr;
-    QTimer* fallback_ = nullptr;
-};
 
 // The thread's frames: when a pacer last painted, and the pacers whose paint is due at the
 // current frame's end. The frames lie on the screen's grid (ScreenFrameEnd), the relay reader's
 // too: the feed it hands on just before a frame's end is painted at that end, and a timer that
 // fires late does not push later frames back. When the feed's road was longer than the reader's
 // lead (a busy machine), part of it reaches the windows just after the frame's end: a window that
-// was not painted at that end and asks within kLate of it paints at once, once; so does a request
-// that finds nothing painted in the new frame. Neither waits a whole frame more.
+// asks within kLate of it paints at once, once, whether it painted at that end (with the copy it had
+// then) or not, and whether or not another window has painted since; so does a request that finds
+// nothing painted in the new frame. Neither waits a whole frame more.
 class FrameClock {
     using Clock = std::chrono::steady_clock;
     // How long after a frame end's paints a window's new copy still counts as that frame's feed.
@@ -99,17 +35,23 @@ public:
         return *clock;
     }
 
-    // Whether a request may paint at once: nothing is due and nothing was painted in this frame.
-    bool Idle() const
+    // Whether a request at `now` may paint at once: nothing is due and nothing was painted in its
+    // frame. The request's one time stands for all of its decisions: read apart, a request just
+    // before a frame's end could be found due at that end and then be timed for the next one.
+    bool Idle(Clock::time_point now) const
     {
-        const Clock::time_point now = Clock::now();
         return due_.empty() && (!painted_ || *painted_ < ScreenFrameEnd(now) - kScreenFrame);
     }
-    // Whether a request comes with the rest of the last frame end's feed: not from inside its
-    // paints, within kLate of their end, and the pacer has not painted since they began.
-    bool Late(const std::optional<Clock::time_point>& ran) const
+    // Whether a request comes with the rest of the feed handed on for the last frame end: within
+    // kLate of that end (of its paints' end, when they ran), not from inside those paints, and the
+    // pacer has not painted at once since that end.
+    bool Late(const std::optional<Clock::time_point>& atOnce, Clock::time_point now) const
     {
-        return !ticking_ && tick_ && Clock::now() - tick_->second < kLate && (!ran || *ran < tick_->first);
+        const Clock::time_point end = ScreenFrameEnd(now) - kScreenFrame;
+        if (ticking_ || (atOnce && *atOnce >= end))
+            return false;
+        const Clock::time_point from = tick_ && tick_->first >= end ? tick_->second : end;
+        return now - from < kLate;
     }
     // A paint at once.
     void Paint(FramePacer& pacer)
@@ -118,13 +60,13 @@ public:
         pacer.Run();
     }
 
-    void Add(FramePacer* pacer)
+    void Add(FramePacer* pacer, Clock::time_point now)
     {
         due_.push_back(pacer);
         FrameTimer* timer = Timer();
         if (!armed_) {
             armed_ = true;
-            timer->Start(ScreenFrameEnd(Clock::now()));
+            timer->Start(ScreenFrameEnd(now));
         }
     }
 
@@ -139,7 +81,7 @@ private:
     {
         // Made on first use and gone with the application; a new one is not yet set.
         if (!timer_) {
-            timer_ = new FrameTimer([this] { Tick(); });
+            timer_ = new FrameTimer([this] { Tick(); }, QCoreApplication::instance());
             armed_ = false;
         }
         return timer_;
@@ -185,12 +127,14 @@ void FramePacer::Request()
     if (due_)
         return;  // the frame's end paints the latest state
     FrameClock& clock = FrameClock::Instance();
-    if (clock.Idle() || clock.Late(ranAt_)) {
+    const auto now = std::chrono::steady_clock::now();
+    if (clock.Idle(now) || clock.Late(atOnceAt_, now)) {
+        atOnceAt_ = now;
         clock.Paint(*this);
         return;
     }
     due_ = true;
-    clock.Add(this);
+    clock.Add(this, now);
 }
 
 void FramePacer::Cancel()
@@ -205,7 +149,6 @@ void FramePacer::Run()
 {
     due_ = false;
     ++runs_;
-    ranAt_ = std::chrono::steady_clock::now();
     paint_();
 }
 

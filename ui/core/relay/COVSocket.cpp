@@ -1,6 +1,7 @@
 #include "ui/core/relay/COVSocket.h"
 
 #include "common/packet/PacketWorker.h"
+#include "ui/core/app/FrameTimer.h"
 
 #include <condition_variable>
 #include <deque>
@@ -13,11 +14,11 @@
 
 namespace ovui {
 
-// The thread the connection lives on. Its loop waits for the socket or for work handed to it,
-// lets the transport read and cut what came, and then, when the read brought frames, pauses until
-// the next hand-over, just before a screen frame's end, before it looks at the socket again. Work
-// handed to it (sends, the keep-alive tick, a connect) ends the pause or the wait at once. The work travels under the
-// thread's own lock, so every hand-over between the threads is one a race checker sees.
+// The thread the connection lives on. Its loop waits for the socket, for work handed to it or for
+// the time of a hand-over that waits, lets the transport read and cut what came, and hands on what
+// it holds once the frame's hand-over is due. Work handed to it (sends, the keep-alive tick, a
+// connect) ends the wait at once. The work travels under the thread's own lock, so every hand-over
+// between the threads is one a race checker sees.
 class COVSocket::Reader final : public QThread {
 public:
     using Work = std::function<void(ov::RelayTransport&)>;
@@ -86,17 +87,25 @@ protected:
                 .lost = [this](ov::RelayTransport::Lost) { owner_.connected_ = false; },
             },
             receiveLimit_);
+        // Wakes the loop for a hand-over that waits; the loop itself hands on.
+        FrameTimer timer([] {}, nullptr);
         QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance();
+        // Until then what is cut waits for the frame's hand-over; from then on (the first read
+        // after a quiet spell) it is handed on at once.
+        std::chrono::steady_clock::time_point holdUntil{};
         while (RunWork(transport)) {
             events->processEvents(QEventLoop::WaitForMoreEvents);
             // The transport retires a replaced socket with deleteLater; no event loop runs here.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            const std::size_t bytes = owner_.EndOfRead();
-            if (bytes == 0 || bytes >= kBulkRead)
+            if (!owner_.Holds())
                 continue;
-            const auto next = ScreenFrameEnd(std::chrono::steady_clock::now() + kHandOverLead) - kHandOverLead;
-            std::unique_lock l(lock_);
-            pause_.wait_until(l, next, [this] { return !work_.empty() || stopping_; });
+            const auto now = std::chrono::steady_clock::now();
+            if (now < holdUntil) {
+                timer.Start(holdUntil);
+                continue;
+            }
+            owner_.HandOver();
+            holdUntil = ScreenFrameEnd(now + kHandOverLead) - kHandOverLead;
         }
         transport.Close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -106,13 +115,9 @@ protected:
     }
 
 private:
-    // Ends the pause, and the wait for the socket by an event posted to the thread (an empty
-    // one: the work travels under the lock).
-    void Wake()
-    {
-        pause_.notify_one();
-        QCoreApplication::postEvent(&inbox_, new QEvent(QEvent::User));
-    }
+    // Ends the wait for the socket by an event posted to the thread (an empty one: the work
+    // travels under the lock).
+    void Wake() { QCoreApplication::postEvent(&inbox_, new QEvent(QEvent::User)); }
 
     // Runs the work handed over so far; false when the thread is to end.
     bool RunWork(ov::RelayTransport& transport)
@@ -137,7 +142,6 @@ private:
     QObject inbox_;  // lives on the reader thread: an event posted to it ends the wait
 
     std::mutex lock_;
-    std::condition_variable pause_;
     std::condition_variable ran_;
     std::deque<Work> work_;  // under lock_
     bool stopping_ = false;  // under lock_
@@ -209,7 +213,6 @@ void COVSocket::OnConnectedHere()
 
 void COVSocket::OnFrame(std::string_view utf8)
 {
-    readBytes_ += utf8.size() + 1;
     auto packet = std::make_unique<ov::Packet>(ov::RelayFramer::ToPacket(utf8));
     // Bytes before "<PKT>" go; a frame without it is dropped.
     const auto& t = packet->GetText();
@@ -224,17 +227,22 @@ void COVSocket::OnFrame(std::string_view utf8)
     arrived_.push_back(Arrived{std::move(packet)});
 }
 
-std::size_t COVSocket::EndOfRead()
+bool COVSocket::Holds()
+{
+    std::lock_guard l(lock_);
+    return !arrived_.empty();
+}
+
+void COVSocket::HandOver()
 {
     bool post = false;
     {
         std::lock_guard l(lock_);
-        if (!arrived_.empty() && !handing_)
-            post = handing_ = true;
+        post = !handing_;
+        handing_ = askedAgain_ = true;
     }
     if (post)
         QCoreApplication::postEvent(this, new QEvent(QEvent::User));
-    return std::exchange(readBytes_, 0);
 }
 
 void COVSocket::TakeArrived()
@@ -243,6 +251,7 @@ void COVSocket::TakeArrived()
     {
         std::lock_guard l(lock_);
         taken.swap(arrived_);
+        askedAgain_ = false;
     }
     ++handOvers_;
     // The hub's and the view's workers are woken once for the read, when it is all handed on.
@@ -257,13 +266,14 @@ void COVSocket::TakeArrived()
         if (deliver_)
             deliver_(std::move(a.packet));
     }
-    // What came while these were handed on goes next, behind them: a nested event loop inside a
-    // receiver never sees a later packet before an earlier one.
+    // A hand-over asked for while these were handed on goes next, behind them: a nested event loop
+    // inside a receiver never sees a later packet before an earlier one. What was only read
+    // meanwhile waits for its own hand-over.
     std::lock_guard l(lock_);
-    if (arrived_.empty())
-        handing_ = false;
-    else
+    if (askedAgain_ && !arrived_.empty())
         QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    else
+        handing_ = false;
 }
 
 void COVSocket::customEvent(QEvent*)

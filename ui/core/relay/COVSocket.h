@@ -5,12 +5,14 @@
 // buffer is capped (a peer that never ends a frame gets its connection dropped), and the
 // keep-alive timing notices a connection that stays open but carries nothing.
 //
-// The connection lives on a reader thread of its own: it reads, cuts and decodes the frames, and
-// hands what one read brought to the owner's thread in one go. Under a fast feed it reads once a
-// screen frame, `kHandOverLead` before the frame's end (ui/core/app/ScreenFrames.h), where the
-// windows' frame pacers paint: what arrives in between waits in the system's buffer and comes with
-// that read, so neither thread wakes more than once a frame for it, and a quote is on the screen at
-// the end of the frame it came in. A read after a quiet spell is handed on at once. Every packet is
+// The connection lives on a reader thread of its own: it reads the socket as bytes arrive, cuts
+// and decodes the frames, and hands what it holds to the owner's thread in one go. Under a fast
+// feed it hands on once a screen frame, `kHandOverLead` before the frame's end
+// (ui/core/app/ScreenFrames.h), where the windows' frame pacers paint, so the GUI thread wakes once
+// a frame for it and a quote is on the screen at the end of the frame it came in. Nothing waits
+// in the system's buffer meanwhile: a connection whose bytes are left unread is not acknowledged
+// on time, and the sender then holds the feed back (its congestion control counts the unread
+// stretch as the link's delay). A read after a quiet spell is handed on at once. Every packet is
 // handed on, in the order received.
 //
 // Created, owned and used on the GUI thread (the owner's thread, where `deliver` and `connected`
@@ -42,14 +44,13 @@ public:
 
     // A fast feed is handed on once a screen frame.
     static constexpr std::chrono::microseconds kHandOver = kScreenFrame;
-    // How long before the frame's end: time for the GUI thread to route the read and for the
-    // workers to hand the windows their new copies before the frame's paints. A pause on a clock of
-    // its own added up with the windows' pacing (a trade reached the screen in up to two frames);
-    // handing on every half millisecond instead woke the GUI thread up to 2,000 times a second.
-    static constexpr std::chrono::microseconds kHandOverLead{800};
-    // A read that brought this much is a backlog (a long answer, a link that passes the feed on in
-    // large pieces); the next one follows without the pause, so it is not slowed.
-    static constexpr std::size_t kBulkRead = 8192;
+    // How long before the frame's end: time for the GUI thread to route what was read and for the
+    // workers to hand the windows their new copies before the frame's paints (a quarter of a
+    // millisecond on a quiet machine; a window whose copy comes just after the end still paints
+    // it at once). A pause on a clock of its own added up with the windows' pacing (a trade
+    // reached the screen in up to two frames); handing on every half millisecond instead woke the
+    // GUI thread up to 2,000 times a second.
+    static constexpr std::chrono::microseconds kHandOverLead{400};
 
     COVSocket(Deliver deliver, Connected connected, std::size_t receiveLimit = ov::RelayFramer::kDefaultLimit);
     // Stops the reader thread; packets not yet handed over go with it.
@@ -81,7 +82,8 @@ private:
     // Reader thread.
     void OnFrame(std::string_view utf8);
     void OnConnectedHere();
-    std::size_t EndOfRead();  // hands over what the read brought; the bytes it cut
+    bool Holds();     // whether packets wait for a hand-over
+    void HandOver();  // hands over what waits
     // GUI thread.
     void TakeArrived();
     void customEvent(QEvent* e) override;
@@ -93,7 +95,7 @@ private:
     std::mutex lock_;
     std::vector<Arrived> arrived_;  // cut and not yet handed over; under lock_
     bool handing_ = false;          // a hand-over is posted or running; under lock_
-    std::size_t readBytes_ = 0;     // reader thread: bytes cut since the last hand-over
+    bool askedAgain_ = false;       // a hand-over was asked for since the running one took; under lock_
 
     std::atomic<std::uint64_t> handOvers_{0};
     std::atomic<std::uint64_t> delivered_{0};

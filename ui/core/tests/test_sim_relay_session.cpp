@@ -2,7 +2,7 @@
 // seconds on the platform clock, a dropped link logged and logged in again, a Korean packet as its
 // UTF-8 bytes, pushed packets delivered, and a frame past the receive cap closing the connection;
 // a fast feed read on the socket's own thread reaches the GUI thread whole, in order and a read at a
-// time, and a drop under it is still seen; a receiver waiting in an event loop of its own within a
+// time, and a drop under it is still seen; the socket is read as the feed arrives; a receiver waiting in an event loop of its own within a
 // hand-over does not hold back the workers it handed packets to; a feed through a link that holds
 // every byte back and passes it on in large writes keeps up with the market.
 #include <gtest/gtest.h>
@@ -17,6 +17,8 @@
 #include <atomic>
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include <QEventLoop>
@@ -211,12 +213,10 @@ TEST_F(RelaySession, AFastFeedReachesTheGuiWholeInOrderAndAReadAtATime)
         socket.Connect("127.0.0.1", relay->Port());
         ASSERT_TRUE(Until([&] { return connects == 1 && relay->Sessions() == 1; }));
         const auto start = std::chrono::steady_clock::now();
-        std::size_t bytes = 0;
         std::thread feed([&] {
             for (int i = 0; i < c.packets; ++i) {
                 const std::string text = "<PKT><GBN>2002</GBN><RES>CPRC</RES><STKCD>005930</STKCD><SEQ>" +
                                          std::to_string(i) + "</SEQ><DATA>93000|2|400|1.2|70000</DATA></PKT>";
-                bytes += text.size();
                 relay->Push(0, text);
                 if (c.perMs > 0 && i % c.perMs == c.perMs - 1)
                     std::this_thread::sleep_for(1ms);
@@ -231,18 +231,69 @@ TEST_F(RelaySession, AFastFeedReachesTheGuiWholeInOrderAndAReadAtATime)
             ASSERT_EQ(seqs[std::size_t(i)], i);
         // Woken per packet, the GUI thread would be handed most of them one by one. A paced feed
         // is handed over about once per hand-over period it lasted (a slow machine stretches the
-        // feed and the bound with it), plus once per bulk read, which is followed without the
-        // pause (a loaded machine lets the feed pile up into such reads); a burst is read as fast
-        // as it comes, many at a time.
+        // feed and the bound with it); a burst is read as fast as it comes, many at a time.
         const auto periods = std::uint64_t(took / COVSocket::kHandOver);
-        const auto bulkReads = std::uint64_t(bytes / COVSocket::kBulkRead);
-        EXPECT_LE(socket.HandOvers(), c.perMs > 0 ? 2 * periods + bulkReads + 10 : std::uint64_t(c.packets / 4))
-            << periods << " periods, " << bulkReads << " bulk reads";
+        EXPECT_LE(socket.HandOvers(), c.perMs > 0 ? 2 * periods + 10 : std::uint64_t(c.packets / 4))
+            << periods << " periods";
         EXPECT_EQ(socket.Delivered(), std::uint64_t(c.packets));
         EXPECT_TRUE(socket.IsConnected());
         relay->CloseSessions();
         EXPECT_TRUE(Until([&] { return !socket.IsConnected(); }));
     }
+}
+
+// The bytes the system holds unread for a connection of this process to `port` (its receive queue),
+// or -1 when no such connection is open.
+long UnreadBytesFrom(quint16 port)
+{
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // the heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues;
+        fields >> slot >> local >> remote >> state >> queues;
+        if (state != "01" || std::stoul(remote.substr(remote.find(':') + 1), nullptr, 16) != port)
+            continue;
+        return std::stol(queues.substr(queues.find(':') + 1), nullptr, 16);
+    }
+    return -1;
+}
+
+TEST_F(RelaySession, AFeedIsReadAsItArrivesWhileItsHandOverWaits)
+{
+    // Bytes left unread are not acknowledged on time, and the sender then holds the feed back. A
+    // trade a millisecond, handed to the GUI thread once a frame: the socket is read as the trades
+    // come, so the system seldom holds bytes of it unread (read once a frame, it would nearly
+    // always hold some).
+    relay = std::make_unique<::RelayServer>(::RelayOptions{});
+    std::atomic<int> trades{0};
+    int connects = 0;
+    COVSocket socket([&](std::unique_ptr<ov::Packet>) { ++trades; }, [&] { ++connects; });
+    socket.Connect("127.0.0.1", relay->Port());
+    ASSERT_TRUE(Until([&] { return connects == 1 && relay->Sessions() == 1; }));
+    constexpr int kTrades = 400;
+    std::atomic<bool> fed{false};
+    std::thread feed([&] {
+        for (int i = 0; i < kTrades; ++i) {
+            relay->Push(0, "<PKT><GBN>2002</GBN><RES>CPRC</RES><STKCD>005930</STKCD><SEQ>" + std::to_string(i) +
+                               "</SEQ><DATA>93000|2|400|1.2|70000</DATA></PKT>");
+            std::this_thread::sleep_for(1ms);
+        }
+        fed = true;
+    });
+    int looks = 0, unread = 0;
+    while (!fed) {
+        ovp::test::ServeFor(0ms);
+        std::this_thread::sleep_for(300us);
+        const long bytes = UnreadBytesFrom(relay->Port());
+        ASSERT_GE(bytes, 0) << "no connection to the relay in /proc/net/tcp";
+        ++looks;
+        unread += bytes > 0;
+    }
+    feed.join();
+    EXPECT_TRUE(Until([&] { return trades == kTrades; })) << trades;
+    EXPECT_LT(unread * 2, looks) << unread << " of " << looks << " looks found bytes left unread";
 }
 
 TEST_F(RelaySession, AReceiverWaitingInANestedLoopDoesNotHoldItsWorkersBack)

@@ -1,8 +1,9 @@
 // Texts drawn from the cache of laid-out texts stand where QPainter::drawText puts them: each
 // alignment, a text too wide for its box clipped to it, an elided text within its box, and a text
 // that changes drawn as it now reads (not as it was laid out before). Figures put together from
-// kept glyphs draw the very pixels of the same figures laid out as a whole. A line cut to a width
-// without laying it out when it plainly fits reads as QFontMetrics::elidedText cuts it.
+// kept glyphs draw the very pixels of the same figures laid out as a whole, and a font's first
+// texts of figures, laid out until its figures are checked, draw those pixels too. A line cut to a
+// width without laying it out when it plainly fits reads as QFontMetrics::elidedText cuts it.
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
@@ -161,6 +162,27 @@ TEST(TextCache, FiguresFromKeptGlyphsDrawAsLaidOutOnes)
                 }
             }
     }
+}
+
+TEST(TextCache, AFontsFirstFiguresAreLaidOutUntilItsCheck)
+{
+    const QFont font = ovp::MakeFont(QStringLiteral("돋움"), 9);
+    const QRect box(20, 5, 150, 24);
+    const int flags = Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine;
+    ov::TextCache cache, laidOut(1024, false);
+    // A text with any other character never counts towards the check.
+    for (int i = 0; i < 2 * ov::TextCache::kFiguresBeforeCheck; ++i)
+        Drawn([&](QPainter& p) { cache.Draw(p, box, flags, QStringLiteral("삼성전자 ") + QString::number(i)); });
+    EXPECT_FALSE(cache.FiguresChecked(font));
+    for (int i = 1; i <= ov::TextCache::kFiguresBeforeCheck + 2; ++i) {
+        const QString text = QString::number(i * 7919) + QStringLiteral(" +1.") + QString::number(i) + QLatin1Char('%');
+        SCOPED_TRACE(text.toStdString());
+        const QImage want = Drawn([&](QPainter& p) { laidOut.Draw(p, box, flags, text); });
+        EXPECT_EQ(Drawn([&](QPainter& p) { cache.Draw(p, box, flags, text); }), want);
+        // Checked as the text after the last one laid out is drawn, and drawn from kept glyphs then.
+        EXPECT_EQ(cache.FiguresChecked(font), i > ov::TextCache::kFiguresBeforeCheck);
+    }
+    EXPECT_TRUE(cache.FiguresKept(font));
 }
 
 TEST(ElideRight, CutsAsElidedTextAtEveryWidth)

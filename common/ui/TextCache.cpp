@@ -92,6 +92,15 @@ TextCache::FigureGlyphs& TextCache::Figures(Font& f) const
 
 bool TextCache::Compose(Font& f, const QString& text, qreal& width) const
 {
+    if (!f.figures.checked) {
+        // Only a text of figures alone counts towards the check; any text is laid out until then.
+        const QLatin1StringView figures(kFigureChars);
+        for (const QChar c : text)
+            if (!figures.contains(c))
+                return false;
+        if (++f.figureTexts <= kFiguresBeforeCheck)
+            return false;
+    }
     FigureGlyphs& g = Figures(f);
     if (!g.usable)
         return false;

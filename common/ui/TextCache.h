@@ -10,7 +10,10 @@
 // text cost. They are drawn as glyph runs put together from each character's glyph and advance,
 // looked up once per font, so a new number is never shaped. A font is used this way only after
 // one shaping of every pair of those characters placed each glyph where the plain sum of advances
-// does (no kerning, no ligature among them); otherwise its figures are laid out as any text.
+// does (no kerning, no ligature among them); otherwise its figures are laid out as any text. That
+// check costs about as much as laying out a dozen texts, so a font's first texts of figures are
+// laid out as any text (the same pixels) and the check waits until the font has drawn
+// kFiguresBeforeCheck of them: a window that shows a few figures never pays it.
 #include <QFont>
 #include <QGlyphRun>
 #include <QHash>
@@ -46,8 +49,12 @@ public:
 
     // The characters drawn from kept glyphs when the font allows it.
     static constexpr char kFigureChars[] = "0123456789,.+-%: ";
+    // Texts of figures alone a font lays out as any text before its figures are checked.
+    static constexpr int kFiguresBeforeCheck = 16;
     // Whether `font`'s figures are drawn from kept glyphs (tests).
     bool FiguresKept(const QFont& font) { return Figures(For(font)).usable; }
+    // Whether `font`'s figures were checked yet (tests; checks nothing).
+    bool FiguresChecked(const QFont& font) { return For(font).figures.checked; }
 
 private:
     struct Laid {
@@ -72,6 +79,7 @@ private:
         QHash<QString, Laid> plain;
         QHash<QString, Laid> elided;  // by the text with the box's width in front
         FigureGlyphs figures;
+        int figureTexts = 0;  // texts of figures alone drawn before the check
     };
     Font& For(const QFont& font);
     const Laid& Plain(Font& f, const QString& text);

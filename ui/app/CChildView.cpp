@@ -203,7 +203,8 @@ bool CChildView::InstallPane(Pane pane, std::unique_ptr<ovp::WidgetWindow> windo
     slot->show();
     if (auto* chart = dynamic_cast<ChartSlot*>(slot))
         chart->SetPageSink([this](int page) { chartPage = page; });
-    MoveChildWindows();
+    if (!installingPanes_)
+        MoveChildWindows();
     return true;
 }
 
@@ -706,6 +707,8 @@ void CChildView::InstallPanes()
         if (OrderEntrySlot* entry = OrderEntry())
             entry->SetPrice(price);
     };
+    // Each pane that takes its slot would place every pane again: they are placed once, below.
+    installingPanes_ = true;
     InstallPane(Pane::OrderBook, std::move(book));
     InstallPane(Pane::OrderEntry, MakeOrderEntry(app, *this, link));
     InstallPane(Pane::Chart, MakeChartPane(app, handle()));
@@ -717,6 +720,8 @@ void CChildView::InstallPanes()
     InstallPane(Pane::StockButtons, std::make_unique<CSchBtnsWnd>(link, handle()));
     if (app.installPaneDoubles)
         app.installPaneDoubles(*this);
+    installingPanes_ = false;
+    MoveChildWindows();
 }
 
 void CChildView::ShowMaterial(const ov::Packet& material)

@@ -247,6 +247,8 @@ private:
     ovp::Hwnd alarmBar_{};  // set before the worker starts; the worker posts to it
     QPixmap band_, grip_, logo_, brokerMark_;
     bool painted_ = false;
+    // While the view installs its own panes they are placed once, after the last of them.
+    bool installingPanes_ = false;
     // The header is drawn again at most once a frame: a stock that trades faster than the screen
     // draws shows its latest trade (the worker posts once until the GUI thread took the post).
     charts::FramePacer headerPaints_{[this] { RepaintHeader(); }};

@@ -143,13 +143,16 @@ CChildView::~CChildView()
 
 void CChildView::CreatePanes()
 {
+    // Every pane but the log strip gets its own window at once (InstallPanes): only the strip's
+    // slot, which the main frame fills, shows a placeholder until then.
     for (std::size_t i = 0; i < panes_.size(); ++i) {
-        auto* pane =
-            new PaneFrame(QString::fromStdU16String(kPanes[i].name), kPanes[i].className, this, kPanes[i].slim);
-        if (static_cast<Pane>(i) == Pane::LogStrip)
+        if (static_cast<Pane>(i) == Pane::LogStrip) {
+            auto* pane =
+                new PaneFrame(QString::fromStdU16String(kPanes[i].name), kPanes[i].className, this, kPanes[i].slim);
             pane->SetServerSink({});  // the frame sets itself once it exists
-        panes_[i] = pane;
-        pane->show();
+            panes_[i] = pane;
+            pane->show();
+        }
         if (static_cast<Pane>(i) == Pane::Material)
             CreateSplitter();
     }

@@ -33,15 +33,28 @@ constexpr std::array kTable{
     Substitute{"Arial", kLatin},          Substitute{"Arial Black", kLatin},
 };
 
+// The table as Qt's strings, made once: every font the windows make is looked up in it.
+const std::vector<std::pair<QString, QString>>& QtTable()
+{
+    static const std::vector<std::pair<QString, QString>> table = [] {
+        std::vector<std::pair<QString, QString>> t;
+        for (const Substitute& s : kTable)
+            t.emplace_back(QString::fromUtf8(s.face), QString::fromUtf8(s.family));
+        return t;
+    }();
+    return table;
+}
+
 }  // namespace
 
 QString SubstituteFamily(const QString& face)
 {
     const QString trimmed = face.trimmed();
-    auto it = std::find_if(kTable.begin(), kTable.end(), [&](const Substitute& s) {
-        return trimmed.compare(QString::fromUtf8(s.face), Qt::CaseInsensitive) == 0;
+    const auto& table = QtTable();
+    auto it = std::find_if(table.begin(), table.end(), [&](const std::pair<QString, QString>& s) {
+        return trimmed.compare(s.first, Qt::CaseInsensitive) == 0;
     });
-    return it != kTable.end() ? QString::fromUtf8(it->family) : trimmed;
+    return it != table.end() ? it->second : trimmed;
 }
 
 void InstallFontSubstitutes()

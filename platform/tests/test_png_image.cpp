@@ -1,9 +1,11 @@
 // PNGs decoded by libpng directly give the pixels Qt's own reader gives, in every form a PNG
 // takes (grey of 1 to 16 bits, palettes with and without transparency, colour of 8 and 16 bits,
-// alpha, interlaced); the forms left to Qt's reader and damaged data give a null image.
+// alpha, interlaced); a palette index past the palette's colours is black, as libpng expands it;
+// the forms left to Qt's reader and damaged data give a null image.
 #include <gtest/gtest.h>
 
 #include <csetjmp>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@ struct Form {
     bool interlaced = false;
     bool transparentEntries = false;  // a palette's tRNS
     bool colourKey = false;           // a grey or colour file's tRNS
+    int colours = 0;                  // a palette's colours written when fewer than its indexes reach
 };
 
 // Sample s of pixel (x, y): every value of the depth occurs in a 64 x 64 image, with its
@@ -57,7 +60,9 @@ std::string Encode(const Form& f)
     png_set_write_fn(png, &out, WriteToVector, NoFlush);
     png_set_IHDR(png, info, kSide, kSide, f.depth, f.color, f.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    const int entries = 1 << std::min(f.depth, 8);
+    const int entries = f.colours > 0 ? f.colours : 1 << std::min(f.depth, 8);
+    if (f.colours > 0)
+        png_set_check_for_invalid_index(png, -1);  // indexes past the colours are written as they are
     std::vector<png_color> palette(static_cast<std::size_t>(entries), png_color{});
     std::vector<png_byte> alphas(static_cast<std::size_t>(entries));
     if (f.color == PNG_COLOR_TYPE_PALETTE) {
@@ -117,6 +122,58 @@ QImage Decode(const std::string& bytes)
     return ovp::DecodePng(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
+struct Source {
+    const std::string* bytes;
+    std::size_t at;
+};
+
+void ReadFromString(png_structp png, png_bytep out, png_size_t length)
+{
+    auto* source = static_cast<Source*>(png_get_io_ptr(png));
+    if (length > source->bytes->size() - source->at)
+        png_error(png, "cut short");
+    std::memcpy(out, source->bytes->data() + source->at, length);
+    source->at += length;
+}
+
+// libpng's own expansion of a palette into Qt's 32-bit pixels on this byte order, into the
+// caller's `image` and `rows` (an error jumps back here).
+bool ExpandInto(png_structp png, png_infop info, QImage& image, std::vector<png_bytep>& rows)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_read_info(png, info);
+    const bool alpha = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    png_set_expand(png);
+    png_set_bgr(png);
+    if (!alpha)
+        png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    png_read_update_info(png, info);
+    const int width = int(png_get_image_width(png, info)), height = int(png_get_image_height(png, info));
+    image = QImage(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    rows.resize(std::size_t(height));
+    for (int y = 0; y < height; ++y)
+        rows[std::size_t(y)] = image.scanLine(y);
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    return true;
+}
+
+// The reference for a palette whose indexes run past its colours, which Qt's reader draws its
+// own way: what libpng's expansion gives.
+QImage ExpandedByLibpng(const std::string& bytes)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    Source source{&bytes, 0};
+    png_set_read_fn(png, &source, ReadFromString);
+    QImage image;
+    std::vector<png_bytep> rows;
+    const bool read = ExpandInto(png, info, image, rows);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return read ? image : QImage();
+}
+
 // What a painter draws of an image: its premultiplied pixels (a transparent pixel's colour is
 // never drawn, and Qt's reader keeps some of them as black, some in their colour).
 QImage Drawn(const QImage& image)
@@ -158,6 +215,27 @@ TEST(PngImage, EveryFormGivesQtsPixels)
         EXPECT_EQ(ours.size(), qt.size());
         EXPECT_EQ(ours.hasAlphaChannel(), qt.hasAlphaChannel());
         EXPECT_EQ(Drawn(ours), Drawn(qt));
+    }
+}
+
+TEST(PngImage, APaletteIndexPastItsColoursIsBlackAsLibpngExpandsIt)
+{
+    if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN)
+        GTEST_SKIP() << "the reference expands for a little-endian machine";
+    const Form forms[] = {
+        {"palette 8 bits, 100 colours", PNG_COLOR_TYPE_PALETTE, 8, false, false, false, 100},
+        {"palette 8 bits, 100 colours, half of them transparent", PNG_COLOR_TYPE_PALETTE, 8, false, true, false, 100},
+        {"palette 4 bits, 5 colours", PNG_COLOR_TYPE_PALETTE, 4, false, false, false, 5},
+    };
+    for (const Form& f : forms) {
+        SCOPED_TRACE(f.what);
+        const std::string bytes = Encode(f);
+        ASSERT_FALSE(bytes.empty());
+        const QImage want = ExpandedByLibpng(bytes);
+        ASSERT_FALSE(want.isNull());
+        EXPECT_EQ(Decode(bytes), want);
+        // The indexes past the colours are there: black, opaque.
+        EXPECT_EQ(Decode(bytes).pixel(63, 63), qRgb(0, 0, 0));
     }
 }
 

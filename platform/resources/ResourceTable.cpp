@@ -34,17 +34,16 @@ const char* KindName(ResourceKind kind)
     return "resource";
 }
 
-// A resource file's bytes: where they lie in the program, or unpacked into `unpacked` when the
+// A resource file's bytes: where they lie in the program (not copied), or unpacked when the
 // resource compiler packed them. Empty for a path that is no resource file.
-std::pair<const uchar*, std::size_t> ResourceBytes(const QString& path, QByteArray& unpacked)
+QByteArray ResourceFile(const QString& path)
 {
     const QResource resource(path);
     if (!resource.isValid() || !resource.data())
-        return {nullptr, 0};
+        return {};
     if (resource.compressionAlgorithm() == QResource::NoCompression)
-        return {resource.data(), std::size_t(resource.size())};
-    unpacked = resource.uncompressedData();
-    return {reinterpret_cast<const uchar*>(unpacked.constData()), std::size_t(unpacked.size())};
+        return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), qsizetype(resource.size()));
+    return resource.uncompressedData();
 }
 
 // The bitmap of a resource file. A PNG is decoded from the resource's bytes where they lie
@@ -53,12 +52,14 @@ std::pair<const uchar*, std::size_t> ResourceBytes(const QString& path, QByteArr
 // leaves to Qt, are read by the built-in reader their suffix names; one left to find the format
 // itself asks every plugin whether it knows the data, which loads each plugin (and its codec
 // library) into the process. A file whose suffix does not fit its data is still read by the
-// reader that guesses.
-QImage ReadBitmap(const QString& path)
+// reader that guesses. `file` holds the file's bytes when they were found before (empty: looked
+// up here).
+QImage ReadBitmap(const QString& path, QByteArray file = {})
 {
-    QByteArray unpacked;
-    const auto [data, size] = ResourceBytes(path, unpacked);
-    if (QImage image = DecodePng(data, size); !image.isNull())
+    if (file.isEmpty())
+        file = ResourceFile(path);
+    const auto* data = reinterpret_cast<const uchar*>(file.constData());
+    if (QImage image = DecodePng(data, std::size_t(file.size())); !image.isNull())
         return image;
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
     if (dot > 0) {
@@ -77,6 +78,9 @@ QImage ReadBitmap(const QString& path)
 struct ResourceTable::BitmapCache {
     std::mutex lock;
     std::unordered_map<int, QImage> images;
+    // The files whose size was read from their header, until their bitmap is decoded: a button
+    // sizes itself to its face when made and draws it later.
+    std::unordered_map<int, QByteArray> files;
 };
 
 ResourceTable::ResourceTable(std::string module, std::initializer_list<ResourceEntry> entries)
@@ -137,8 +141,16 @@ QPixmap ResourceTable::Bitmap(int id) const
             image = it->second;
     }
     if (image.isNull()) {
+        QByteArray file;
+        {
+            std::lock_guard lock(bitmaps_->lock);
+            if (const auto it = bitmaps_->files.find(id); it != bitmaps_->files.end()) {
+                file = std::move(it->second);
+                bitmaps_->files.erase(it);
+            }
+        }
         const QString path = BitmapPath(*e);
-        image = ReadBitmap(path);
+        image = ReadBitmap(path, std::move(file));
         if (image.isNull()) {
             ReportMissing(ResourceKind::Bitmap, id, "cannot be read from " + path.toStdString());
             return {};
@@ -161,11 +173,13 @@ QSize ResourceTable::BitmapSize(int id) const
         if (const auto it = bitmaps_->images.find(id); it != bitmaps_->images.end())
             return it->second.size();
     }
-    QByteArray unpacked;
-    const auto [data, size] = ResourceBytes(BitmapPath(*e), unpacked);
-    if (const QSize header = PngSize(data, size); !header.isEmpty())
-        return header;
-    return Bitmap(id).size();
+    QByteArray file = ResourceFile(BitmapPath(*e));
+    const QSize header = PngSize(reinterpret_cast<const uchar*>(file.constData()), std::size_t(file.size()));
+    if (header.isEmpty())
+        return Bitmap(id).size();
+    std::lock_guard lock(bitmaps_->lock);
+    bitmaps_->files.emplace(id, std::move(file));
+    return header;
 }
 
 std::size_t ResourceTable::DecodedBitmaps() const

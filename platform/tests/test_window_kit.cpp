@@ -306,6 +306,19 @@ TEST(ResourceTableLookup, BitmapsStringsMenusAndMissingIds)
     EXPECT_EQ(table.Bitmap(100).toImage().pixelColor(0, 0), QColor(40, 110, 220));
     // A file whose name does not say its format is still read, by the reader that guesses.
     EXPECT_EQ(table.Bitmap(102).toImage(), bmp.toImage());
+    // Sized from its header first (a button is made before it draws its face), then drawn: the
+    // same picture, decoded only when drawn.
+    const ResourceTable sized("kit-test", {{100, ResourceKind::Bitmap, "blue-square.png"},
+                                           {102, ResourceKind::Bitmap, "png-named-bmp.bmp"}});
+    for (int id : {100, 102}) {
+        EXPECT_EQ(sized.BitmapSize(id), QSize(16, 16)) << id;
+        EXPECT_EQ(sized.BitmapSize(id), QSize(16, 16)) << id;
+    }
+    EXPECT_EQ(sized.DecodedBitmaps(), 0u);
+    for (int id : {100, 102})
+        EXPECT_EQ(sized.Bitmap(id).toImage(), bmp.toImage()) << id;
+    EXPECT_EQ(sized.DecodedBitmaps(), 2u);
+    EXPECT_EQ(sized.BitmapSize(100), QSize(16, 16));
     EXPECT_EQ(table.String(200), "오르반트레이더 종료");
     const auto menu = table.Menu(300);
     ASSERT_EQ(menu.size(), 3u);

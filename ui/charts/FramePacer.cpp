@@ -19,9 +19,9 @@ namespace ovui::charts {
 // too: the feed it hands on just before a frame's end is painted at that end, and a timer that
 // fires late does not push later frames back. When the feed's road was longer than the reader's
 // lead (a busy machine), part of it reaches the windows just after the frame's end: a window that
-// asks within kLate of it paints at once, once, whether it painted at that end (with the copy it had
-// then) or not, and whether or not another window has painted since; so does a request that finds
-// nothing painted in the new frame. Neither waits a whole frame more.
+// was not painted at that end and asks within kLate of it paints at once, once, also when nothing
+// was due at that end and another window has painted since; so does a request that finds nothing
+// painted in the new frame. Neither waits a whole frame more.
 class FrameClock {
     using Clock = std::chrono::steady_clock;
     // How long after a frame end's paints a window's new copy still counts as that frame's feed.
@@ -44,14 +44,14 @@ public:
     }
     // Whether a request comes with the rest of the feed handed on for the last frame end: within
     // kLate of that end (of its paints' end, when they ran), not from inside those paints, and the
-    // pacer has not painted at once since that end.
-    bool Late(const std::optional<Clock::time_point>& atOnce, Clock::time_point now) const
+    // pacer has not painted since they began (since the end, when none ran at it).
+    bool Late(const std::optional<Clock::time_point>& ran, Clock::time_point now) const
     {
         const Clock::time_point end = ScreenFrameEnd(now) - kScreenFrame;
-        if (ticking_ || (atOnce && *atOnce >= end))
+        const bool ticked = tick_ && tick_->first >= end;
+        if (ticking_ || (ran && *ran >= (ticked ? tick_->first : end)))
             return false;
-        const Clock::time_point from = tick_ && tick_->first >= end ? tick_->second : end;
-        return now - from < kLate;
+        return now - (ticked ? tick_->second : end) < kLate;
     }
     // A paint at once.
     void Paint(FramePacer& pacer)
@@ -128,8 +128,7 @@ void FramePacer::Request()
         return;  // the frame's end paints the latest state
     FrameClock& clock = FrameClock::Instance();
     const auto now = std::chrono::steady_clock::now();
-    if (clock.Idle(now) || clock.Late(atOnceAt_, now)) {
-        atOnceAt_ = now;
+    if (clock.Idle(now) || clock.Late(ranAt_, now)) {
         clock.Paint(*this);
         return;
     }
@@ -149,6 +148,7 @@ void FramePacer::Run()
 {
     due_ = false;
     ++runs_;
+    ranAt_ = std::chrono::steady_clock::now();
     paint_();
 }
 

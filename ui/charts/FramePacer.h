@@ -38,7 +38,7 @@ private:
     void Run();
 
     std::function<void()> paint_;
-    std::optional<std::chrono::steady_clock::time_point> atOnceAt_;  // the last paint at once
+    std::optional<std::chrono::steady_clock::time_point> ranAt_;  // the last paint
     bool due_ = false;
     int runs_ = 0;
 };

@@ -2,7 +2,7 @@
 // within a frame paints once at its end, the paints of several windows due in one frame run
 // together in one pass, a paint that asks again waits for the next frame, and a window gone while
 // its paint was due is not painted; the frames lie on the screen's grid, and a window whose copy
-// comes just after a frame's end is painted at once, whether or not it painted at that end.
+// comes just after a frame's end is painted at once.
 #include <gtest/gtest.h>
 
 #include <QTimer>
@@ -161,27 +161,6 @@ TEST(FramePacer, AWindowsCopyThatComesJustAfterTheFramesEndIsPaintedAtOnce)
         EXPECT_EQ(aAfterPass, 2);
         EXPECT_EQ(aAgain, 2) << "a second request of the same frame paints at its end";
         ASSERT_TRUE(ovp::test::ServeUntil([&] { return a.Runs() == 3; }));
-    }
-    // Painted at the frame's end with the copy it had then, and asked again just after it: at once,
-    // and once.
-    {
-        FramePacer a([] {}), c([] {});
-        int aLate = -1, aAgain = -1;
-        FramePacer b([&] {
-            QTimer::singleShot(0, [&] {
-                a.Request();
-                aLate = a.Runs();
-                a.Request();
-                aAgain = a.Runs();
-            });
-        });
-        Quiet();
-        c.Request();  // at once
-        a.Request();  // due at the frame's end
-        b.Request();  // due, after a
-        ASSERT_TRUE(ovp::test::ServeUntil([&] { return aAgain >= 0; }));
-        EXPECT_EQ(aLate, 2) << "the copy that came just after the frame's end waited a whole frame";
-        EXPECT_EQ(aAgain, 2);
     }
     // Nothing was due at the frame's end, and the feed reaches two windows just after it: the first
     // paints as the frame's first paint, the second as late feed; neither waits for the next end.

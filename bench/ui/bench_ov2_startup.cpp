@@ -59,6 +59,20 @@ fs::path Folder()
     return folder;
 }
 
+// The programs' runtime folder, their own: an OV2 running elsewhere on the machine (a demo, another
+// benchmark's OV2 in its process) holds the instance lock of the user's folder, and the OV2 started
+// here would then take the "already running" road instead of starting.
+std::string RuntimeFolder()
+{
+    static const std::string folder = [] {
+        const fs::path f = Folder() / "run";
+        fs::create_directories(f);
+        fs::permissions(f, fs::perms::owner_all, fs::perm_options::replace);
+        return f.string();
+    }();
+    return folder;
+}
+
 RelayServer& Relay()
 {
     RelayOptions options;
@@ -74,6 +88,7 @@ void StartOffscreen(QProcess& p, const QString& program, const QStringList& args
     e.insert("OV2_TRACE", "1");
     e.insert("OV2_TEST_ANSWERS", "");
     e.insert("QT_QPA_PLATFORM", "offscreen");
+    e.insert("XDG_RUNTIME_DIR", QString::fromStdString(RuntimeFolder()));
     p.setProcessEnvironment(e);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
@@ -154,7 +169,9 @@ Footprint ToFirstPaint(const std::string& program, const std::vector<std::string
     if (::pipe2(out, O_CLOEXEC) != 0)
         return f;
     const pid_t pid =
-        Spawn(program, args, {"OV2_TRACE=1", "OV2_TEST_ANSWERS=", "QT_QPA_PLATFORM=offscreen"}, out[1]);
+        Spawn(program, args,
+              {"OV2_TRACE=1", "OV2_TEST_ANSWERS=", "QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + RuntimeFolder()},
+              out[1]);
     ::close(out[1]);
     if (pid == 0) {
         ::close(out[0]);

@@ -93,6 +93,7 @@ protected:
         // Until then what is cut waits for the frame's hand-over; from then on (the first read
         // after a quiet spell) it is handed on at once.
         std::chrono::steady_clock::time_point holdUntil{};
+        std::chrono::steady_clock::time_point timerSet{};  // the hand-over the timer is set for
         while (RunWork(transport)) {
             events->processEvents(QEventLoop::WaitForMoreEvents);
             // The transport retires a replaced socket with deleteLater; no event loop runs here.
@@ -101,7 +102,9 @@ protected:
                 continue;
             const auto now = std::chrono::steady_clock::now();
             if (now < holdUntil) {
-                timer.Start(holdUntil);
+                // Once a hand-over, not at every read that waits for it.
+                if (timerSet != holdUntil)
+                    timer.Start(timerSet = holdUntil);
                 continue;
             }
             owner_.HandOver();

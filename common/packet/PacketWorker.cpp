@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/os/ShortSlices.h"
+
 namespace ov {
 namespace {
 // This thread's holds: how deep, and the workers pushed to meanwhile, each once.
@@ -147,6 +149,8 @@ std::uint64_t PacketWorker::Refused() const
 
 void PacketWorker::Run()
 {
+    // Every worker of the screen passes feed on to its windows within the frame.
+    ovp::AskShortSlices();
     std::unique_ptr<Packet> done;
     for (;;) {
         std::unique_ptr<Packet> packet;

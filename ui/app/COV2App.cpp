@@ -13,6 +13,7 @@
 #include "common/packet/PacketTags.h"
 #include "common/ui/COVVisualManager.h"
 #include "common/ui/grid/GridColumns.h"
+#include "platform/os/ShortSlices.h"
 #include "platform/dynlib/DynamicLibrary.h"
 #include "platform/dynlib/NativeName.h"
 #include "platform/fonts/FontSubstitutes.h"
@@ -180,6 +181,8 @@ bool COV2App::InitInstance(const std::vector<std::string>& args)
     relayPort = parsed->relayPort;
     memberSeq = parsed->memberSeq;
     Trace("start-up for member " + std::to_string(memberSeq));
+    // This thread takes the feed from the relay's reader and paints it within the frame.
+    ovp::AskShortSlices();
 
     // The toolkit's own controls take the program's look before any window exists; a new one
     // replaces whatever look was there. The look's font is named by its packaged family once the

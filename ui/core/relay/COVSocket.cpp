@@ -1,6 +1,7 @@
 #include "ui/core/relay/COVSocket.h"
 
 #include "common/packet/PacketWorker.h"
+#include "platform/os/ShortSlices.h"
 #include "ui/core/app/FrameTimer.h"
 
 #include <condition_variable>
@@ -74,6 +75,7 @@ public:
 protected:
     void run() override
     {
+        ovp::AskShortSlices();
         ov::RelayTransport transport(
             "OV2",
             ov::RelayTransport::Events{

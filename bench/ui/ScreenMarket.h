@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,13 +82,20 @@ inline Child Spawn(const std::vector<std::string>& argv)
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    if (posix_spawn(&c.pid, args[0], &actions, nullptr, args.data(), environ) != 0)
-        c.pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t parent = ::getpid();
+    c.pid = ::fork();
+    if (c.pid == 0) {
+        // The child ends with the benchmark, also with one ended by a signal: a market left running
+        // would go on feeding the pinned cores of the runs after it. The benchmark spawns from its
+        // main thread, whose end is the process's.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(127);
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::execve(args[0], args.data(), environ);
+        ::_exit(127);
+    }
     ::close(in[0]);
     ::close(out[1]);
     c.in = in[1];

@@ -75,6 +75,8 @@ public:
 protected:
     void run() override
     {
+        // The reader hands the frame's feed on just before the frame's end: it must not wait out a
+        // busy thread's slice to do so.
         ovp::AskShortSlices();
         ov::RelayTransport transport(
             "OV2",

@@ -623,7 +623,8 @@ void CHogaWnd::DrawFooter(QPainter& g, const BookSnapshot& b)
     const int top = kFooterTop;
     g.fillRect(Edges(L, top, R, B), kFooter);
     paint_.SetFont(g, font9_);
-    const QRect line1 = Edges(L, top, R, top + 15), line2 = Edges(L, top + 15, R, top + 30);
+    // The pane ends two units into the second line: its texts are centred in what of it shows.
+    const QRect line1 = Edges(L, top, R, top + 15), line2 = Edges(L, top + 15, R, std::min(top + 30, B));
     // A line's cells only when the paint covers the line.
     const bool first = Painting(FooterLine(1)), second = Painting(FooterLine(2));
     auto cell = [&](const QRect& line, int left, int right, const QColor& colour, const QString& text,

@@ -62,9 +62,12 @@ InstanceLock InstanceLock::TryAcquire(std::string_view name)
                                    "lock file is not a regular file of this user: " + path.string());
 
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
-        // The pid goes in with one write, so a reader sees all of it or nothing.
+        // The pid goes in with one write over the last holder's, so a reader sees the old pid or
+        // the new one, each ended by its newline; what is left of a longer old one is cut after.
+        // Cutting first would free the file's block and write it again at every start.
         const std::string text = std::to_string(::getpid()) + "\n";
-        if (::ftruncate(fd.get(), 0) != 0 || ::pwrite(fd.get(), text.data(), text.size(), 0) != ssize_t(text.size()))
+        if (::pwrite(fd.get(), text.data(), text.size(), 0) != ssize_t(text.size()) ||
+            ::ftruncate(fd.get(), off_t(text.size())) != 0)
             throw std::system_error(errno, std::generic_category(), "cannot write " + path.string());
         return InstanceLock(std::move(fd), 0);
     }

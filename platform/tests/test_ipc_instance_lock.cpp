@@ -1,6 +1,8 @@
 // Single-instance locks between processes: freed when the holder dies however it dies, naming the
 // holder while held, never inherited by a started program, and named by plain file names only.
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -10,6 +12,7 @@
 
 #include "IpcTestSupport.h"
 #include "platform/ipc/InstanceLock.h"
+#include "platform/os/RuntimeFolder.h"
 #include "platform/process/ProcessControl.h"
 
 using namespace ovp;
@@ -58,6 +61,21 @@ TEST(InstanceLock, ASecondLockInTheSameProcessNamesThisProcessUntilTheFirstIsRel
     EXPECT_TRUE(InstanceLock::TryAcquire("OV2 other").held());
     first.release();
     EXPECT_TRUE(InstanceLock::TryAcquire("OV2").held());
+}
+
+TEST(InstanceLock, ANewHolderLeavesOnlyItsOwnPidWhereALongerOneWas)
+{
+    const auto file = RuntimeFolder() / "locks" / "Leftover.lock";
+    std::filesystem::create_directories(file.parent_path());
+    {
+        std::ofstream old(file, std::ios::trunc);
+        old << "2147483600\n";
+    }
+    auto lock = InstanceLock::TryAcquire("Leftover");
+    ASSERT_TRUE(lock.held());
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, std::to_string(::getpid()) + "\n");
 }
 
 TEST(InstanceLock, AStartedProgramDoesNotInheritTheLock)

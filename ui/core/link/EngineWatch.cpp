@@ -23,11 +23,7 @@ int OpenProcess(pid_t pid)
 
 }  // namespace
 
-EngineWatch::EngineWatch(Ended ended) : ended_(std::move(ended)), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
-{
-    if (wake_)
-        thread_ = std::thread([this] { Run(); });
-}
+EngineWatch::EngineWatch(Ended ended) : ended_(std::move(ended)), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 EngineWatch::~EngineWatch()
 {
@@ -48,6 +44,9 @@ void EngineWatch::Watch(pid_t pid)
         std::lock_guard l(lock_);
         pid_ = pid > 0 ? pid : 0;
         ++generation_;
+        // The thread starts with the first process to watch: most of a program's start has none.
+        if (pid_ && wake_ && !thread_.joinable() && !stop_)
+            thread_ = std::thread([this] { Run(); });
     }
     const std::uint64_t one = 1;
     if (wake_)

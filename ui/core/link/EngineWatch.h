@@ -1,8 +1,9 @@
 #pragma once
 // Watches one process (the engine the link started or attached) and reports its end at once, on
-// a thread of its own, instead of waiting for the next packet to find its window gone. Watching
-// another process (or none) replaces the one watched; a process watched no longer is never
-// reported. Any thread. Without process descriptors (pidfd, Linux 5.3) nothing is reported.
+// a thread of its own (started with the first process watched), instead of waiting for the next
+// packet to find its window gone. Watching another process (or none) replaces the one watched; a
+// process watched no longer is never reported. Any thread. Without process descriptors (pidfd,
+// Linux 5.3) nothing is reported.
 #include <functional>
 #include <mutex>
 #include <thread>

@@ -44,11 +44,22 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// The folder made below, removed when the benchmark ends (never destroyed: the removal runs after
+// the function's static is gone).
+const fs::path* g_folderToRemove = nullptr;
+
 fs::path Folder()
 {
     static const fs::path folder = [] {
         const fs::path f = fs::temp_directory_path() / ("bench-ov2-start-" + std::to_string(::getpid()));
+        // One left by an earlier run that had this pid and was ended by a signal.
+        fs::remove_all(f);
         fs::create_directories(f);
+        g_folderToRemove = new fs::path(f);
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(*g_folderToRemove, ignored);
+        });
         const fs::path bin = ovp::ProgramFolder();
         fs::create_hard_link(bin / "OV2", f / "OV2");
         for (const char* lib :

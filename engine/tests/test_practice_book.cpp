@@ -18,12 +18,22 @@ namespace {
 namespace fs = std::filesystem;
 using Packet = ov::EnginePacket;
 
+// The tests' folder, removed with everything in it when the test program ends.
+struct TestFolder {
+    const fs::path path = fs::temp_directory_path() / ("ove1-practice-" + std::to_string(::getpid()));
+    ~TestFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
 fs::path FreshFile(const char* name)
 {
-    const fs::path dir = fs::temp_directory_path() / ("ove1-practice-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    fs::remove(dir / name);
-    return dir / name;
+    static const TestFolder folder;
+    fs::create_directories(folder.path);
+    fs::remove(folder.path / name);
+    return folder.path / name;
 }
 
 std::string Ask(PracticeBook& book, const std::string& tags, const PracticeBook::QuoteOf& quotes = {})

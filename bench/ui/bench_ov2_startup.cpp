@@ -44,30 +44,34 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// The folder made below, removed when the benchmark ends (never destroyed: the removal runs after
-// the function's static is gone).
-const fs::path* g_folderToRemove = nullptr;
+// The programs' folder of this run: OV2 linked in beside the libraries it loads from its own
+// folder, removed with everything in it when the benchmark ends.
+struct OwnFolder {
+    const fs::path path = fs::temp_directory_path() / ("bench-ov2-start-" + std::to_string(::getpid()));
+    OwnFolder()
+    {
+        // One left by an earlier run that had this pid and was ended by a signal.
+        fs::remove_all(path);
+        fs::create_directories(path);
+        const fs::path bin = ovp::ProgramFolder();
+        fs::create_hard_link(bin / "OV2", path / "OV2");
+        for (const char* lib :
+             {"libovplatform.so", "libovkeyring.so", "libovnet.so", "libovhtml.so", "libOVCommDEC.so"})
+            fs::create_symlink(bin / lib, path / lib);
+    }
+    ~OwnFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    OwnFolder(const OwnFolder&) = delete;
+    OwnFolder& operator=(const OwnFolder&) = delete;
+};
 
 fs::path Folder()
 {
-    static const fs::path folder = [] {
-        const fs::path f = fs::temp_directory_path() / ("bench-ov2-start-" + std::to_string(::getpid()));
-        // One left by an earlier run that had this pid and was ended by a signal.
-        fs::remove_all(f);
-        fs::create_directories(f);
-        g_folderToRemove = new fs::path(f);
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(*g_folderToRemove, ignored);
-        });
-        const fs::path bin = ovp::ProgramFolder();
-        fs::create_hard_link(bin / "OV2", f / "OV2");
-        for (const char* lib :
-             {"libovplatform.so", "libovkeyring.so", "libovnet.so", "libovhtml.so", "libOVCommDEC.so"})
-            fs::create_symlink(bin / lib, f / lib);
-        return f;
-    }();
-    return folder;
+    static const OwnFolder folder;
+    return folder.path;
 }
 
 // The programs' runtime folder, their own: an OV2 running elsewhere on the machine (a demo, another

@@ -38,6 +38,7 @@ extern char** environ;
 
 #include "platform/process/ProgramFolder.h"
 #include "platform/testing/FreePort.h"
+#include "platform/testing/SessionBus.h"
 #include "sim/relay/RelayServer.h"
 
 namespace {
@@ -369,7 +370,7 @@ void BM_LoggedInDemoScreen(benchmark::State& state)
             "for try in 1 2 3 4 5; do \"$SEED\" \"$DIR\" 1234 OVE_ID=demo0001 OVE_PWD=demo1234 OVE_CERT=certpw12"
             " OVE_AUTOLOGIN=1 ACCT=55501012345 ACCTPWD=0000 && break; [ $try = 5 ] && exit 8; sleep 1; done; "
             "exec bash \"$CHAIN\" \"$DIR\"";
-        pid_t chain = Spawn("dbus-run-session", {"--", "sh", "-c", script},
+        pid_t chain = Spawn("dbus-run-session", {ovp::test::SessionBusConfigArgument(folder), "--", "sh", "-c", script},
                                   {marker, "HOME=" + (folder / "home").string(),
                                    "XDG_RUNTIME_DIR=" + (folder / "run").string(),
                                    "XDG_DATA_HOME=" + (folder / "home/data").string(), "DIR=" + folder.string(),

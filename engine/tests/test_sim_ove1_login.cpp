@@ -22,6 +22,7 @@
 #include "engine/tests/UiEndpoint.h"
 #include "platform/ipc/CrossProcess.h"
 #include "platform/process/ProcessControl.h"
+#include "platform/testing/SessionBus.h"
 #include "platform/text/Codepage.h"
 #include "sim/broker/FixtureCertificates.h"
 #include "sim/broker/SimBrokerScript.h"
@@ -109,7 +110,8 @@ protected:
         const int fd = ::open((folder / "engine.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         const int saved2 = ::dup(2);
         ::dup2(fd, 2);
-        pid = ovp::StartProgram("/usr/bin/setsid", {"dbus-run-session", "--", "sh", "-c", script},
+        pid = ovp::StartProgram("/usr/bin/setsid",
+                                {"dbus-run-session", ovp::test::SessionBusConfigArgument(folder), "--", "sh", "-c", script},
                                 {"HOME=" + (folder / "home").string(), "DIR=" + folder.string(),
                                  "SEED=" + (bin / "ove1_config_seed").string(), "OVE1_UI_TOKEN=" + std::string(kLoginToken),
                                  "OVE1_TEST_ANSWERS=1,1,1,1", "SKCOMMIF_HOME=" + (folder / "kit").string(),

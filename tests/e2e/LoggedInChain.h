@@ -3,6 +3,7 @@
 // itself with a saved login (its passwords in a keyring of the run's own D-Bus session, the demo
 // user's certificate issued by the simulated broker), while ovsim's relay server and broker play
 // one market.
+#include "platform/testing/SessionBus.h"
 #include "sim/broker/FixtureCertificates.h"
 #include "sim/broker/SimBrokerScript.h"
 #include "sim/broker/SimBrokerServer.h"
@@ -110,7 +111,8 @@ protected:
                                {"OVE1_TEST_ANSWERS", "1,1,1,1"}});
         return std::make_unique<Ov2>(
             folder, "ov2", Args(), env,
-            std::vector<std::string>{"/usr/bin/setsid", "dbus-run-session", "--", "sh", "-c", script, "sh"});
+            std::vector<std::string>{"/usr/bin/setsid", "dbus-run-session", ovp::test::SessionBusConfigArgument(folder), "--",
+                                     "sh", "-c", script, "sh"});
     }
 
     // The time zone OV2 runs in (its engine too), when a road sets one: the clock it reads.

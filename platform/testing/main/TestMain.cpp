@@ -6,9 +6,11 @@
 
 #include "platform/resources/ResourceTable.h"
 #include "platform/testing/main/TestFiles.h"
+#include "platform/testing/main/ThreadsAtExit.h"
 
 int main(int argc, char** argv)
 {
+    ovp::test::WaitAtExitForQtsThreadsToLeave();
     ::testing::InitGoogleTest(&argc, argv);
     if (const int done = ovp::test::ApplyTestFileOptions(argc, argv); done >= 0)
         return done;

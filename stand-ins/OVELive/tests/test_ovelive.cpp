@@ -37,7 +37,11 @@ TEST(OVELive, StartsReportsAndEnds)
 {
     const fs::path log = fs::temp_directory_path() / ("ovelive-" + std::to_string(::getpid()) + ".log");
     fs::remove(log);
+    // The log is this run's alone: the windows of the later tests, in this process, write none.
     ::setenv("OVELIVE_LOG", log.c_str(), 1);
+    struct Unset {
+        ~Unset() { ::unsetenv("OVELIVE_LOG"); }
+    } unset;
     ove::test::UiEndpoint ui;
     const fs::path program = fs::path(std::getenv("OV_BIN_DIR")) / "OVELive";
     const pid_t pid = ovp::StartProgram(program, {"1", "2", "5", "1234", "1"});

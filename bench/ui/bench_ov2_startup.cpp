@@ -6,11 +6,13 @@
 // BM_FirstPaintAgainstBareWindow: OV2 and a one-window Qt Widgets program (bare_window, beside
 // this benchmark) started one after the other in each iteration (which first alternates), each to
 // its first frame handed to the screen (both say "first paint" after the paint pass of their first
-// frame: OV2's main view with every pane under it, the bare window with its line of text); there
-// the process is stopped, its resident memory read, and then ended: its CPU is what the kernel
-// accounted to it in all (user and system, every thread that ran, to the microsecond), taken when
-// it is reaped: ov2_cpu_ms, bare_cpu_ms, cpu_ratio, ov2_rss_mib, bare_rss_mib, rss_ratio, and
-// ov2_libs (shared objects mapped at first paint).
+// frame: OV2's main view with every pane under it, the bare window with its line of text). Each
+// says there what CPU the kernel had accounted to it (user and system, every thread that ran, to
+// the microsecond): ov2_cpu_ms, bare_cpu_ms, cpu_ratio. The process is then stopped, its resident
+// memory read, and ended: ov2_rss_mib, bare_rss_mib, rss_ratio, ov2_libs (shared objects mapped at
+// first paint), and the CPU the kernel accounted to it when it was reaped (ov2_stop_cpu_ms,
+// bare_stop_cpu_ms, stop_cpu_ratio): that one also holds what the program did after its frame
+// until the stop came, an amount that follows how soon this benchmark was woken to send it.
 #include <QProcess>
 
 #include <benchmark/benchmark.h>
@@ -23,6 +25,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -111,9 +114,10 @@ void StartOffscreen(QProcess& p, const QString& program, const QStringList& args
 }
 
 // What a process cost to its first paint and held there: CPU in ms (user and system, the kernel's
-// account), resident memory in MiB and the shared objects it had mapped.
+// account) at the mark and when stopped, resident memory in MiB and the shared objects it had mapped.
 struct Footprint {
     double cpuMs = 0;
+    double stopCpuMs = 0;
     double rssMib = 0;
     int libs = 0;
 };
@@ -175,9 +179,10 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args, co
 }
 
 // Starts `program` offscreen with OV2's traced steps on, its output and errors into one pipe, and
-// waits for "first paint" there; the process is stopped at once, measured and ended. The CPU comes
-// from the reaped child's resource use: /proc's figures count in ticks of 10 ms, coarser than a
-// quiet machine's whole start of the bare window. Zero CPU when it did not paint within 10 s.
+// waits for its line "first paint after <ms> ms of CPU" there; the process is stopped at once,
+// measured and ended. The CPU to the stop comes from the reaped child's resource use (/proc's
+// figures count in ticks of 10 ms, coarser than a quiet machine's whole start of the bare window).
+// Zero CPU when it did not paint within 10 s or did not say its CPU.
 Footprint ToFirstPaint(const std::string& program, const std::vector<std::string>& args)
 {
     Footprint f;
@@ -205,8 +210,11 @@ Footprint ToFirstPaint(const std::string& program, const std::vector<std::string
         if (n <= 0)
             break;
         said.append(buffer, std::size_t(n));
-        if (said.find("first paint") != std::string::npos) {
+        static constexpr std::string_view kMark = "first paint after ";
+        const auto mark = said.find(kMark);
+        if (mark != std::string::npos && said.find('\n', mark) != std::string::npos) {
             ::kill(pid, SIGSTOP);
+            f.cpuMs = std::strtod(said.c_str() + mark + kMark.size(), nullptr);
             painted = true;
             ReadMemory(pid, f);
         }
@@ -217,8 +225,8 @@ Footprint ToFirstPaint(const std::string& program, const std::vector<std::string
     ::wait4(pid, &status, 0, &use);
     ::close(out[0]);
     if (painted)
-        f.cpuMs = double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1000.0 +
-                  double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1000.0;
+        f.stopCpuMs = double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1000.0 +
+                      double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1000.0;
     return f;
 }
 
@@ -295,6 +303,9 @@ void BM_FirstPaintAgainstBareWindow(benchmark::State& state)
         state.counters["ov2_cpu_ms"] = product.cpuMs;
         state.counters["bare_cpu_ms"] = baseline.cpuMs;
         state.counters["cpu_ratio"] = product.cpuMs / baseline.cpuMs;
+        state.counters["ov2_stop_cpu_ms"] = product.stopCpuMs;
+        state.counters["bare_stop_cpu_ms"] = baseline.stopCpuMs;
+        state.counters["stop_cpu_ratio"] = product.stopCpuMs / baseline.stopCpuMs;
         state.counters["ov2_rss_mib"] = product.rssMib;
         state.counters["bare_rss_mib"] = baseline.rssMib;
         state.counters["rss_ratio"] = product.rssMib / baseline.rssMib;

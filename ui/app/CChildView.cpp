@@ -20,6 +20,7 @@
 #include "common/ui/ControlMessages.h"
 #include "common/ui/MarketColors.h"
 #include "common/ui/grid/GridActions.h"
+#include "platform/os/ProcessCpu.h"
 #include "platform/text/Codepage.h"
 #include "platform/window/TypedMessage.h"
 #include "ui/app/AfterThisFrame.h"
@@ -350,7 +351,10 @@ void CChildView::paintEvent(QPaintEvent* e)
         // this same pass and hands the frame over at its end; an event posted now at high priority
         // is the first thing the loop takes after that.
         new AfterThisFrame(this, [this] {
-            app_.Trace("first paint");
+            // With the CPU it took: read here, at the frame, and not after whatever follows it.
+            app_.Trace("first paint after " +
+                       QString::number(double(ovp::ProcessCpu().count()) / 1000.0, 'f', 3).toStdString() +
+                       " ms of CPU");
             // What the first frame did not show is built now, between the start's own steps.
             LaterBuilds::FirstFrameShown();
         });

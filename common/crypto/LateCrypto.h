@@ -1,8 +1,9 @@
 #pragma once
 // libcrypto reached through the system's loader the first time a program hashes, encrypts or
 // checks a signature, instead of as a link-time dependency: the user interface needs it only for
-// the saved settings and the launcher copy's check, long after its window is up, and mapping and
-// binding it at start cost about a millisecond and a half of every start. The functions keep
+// its saved settings (read before its first frame, when there are any) and the launcher copy's
+// check (long after its window is up), and a start with nothing to decrypt does not pay the
+// millisecond and a half that mapping and binding it cost. The functions keep
 // OpenSSL's own declarations. A program that links libcrypto itself (the engine) gets the copy it
 // already has.
 #include <openssl/bio.h>

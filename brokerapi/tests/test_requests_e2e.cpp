@@ -157,7 +157,10 @@ TEST_F(PresetSession, RealTimeRegistrationsAndRecordsReachExactlyTheMatchingWind
     ASSERT_EQ(feed_->UnadviseRealData(second.handle(), "S3_", "005930", 6), 1);
     ASSERT_TRUE(sim_.WaitFor([&](auto&) { return !texts('B').empty(); }, 3s));
     EXPECT_EQ(texts('B'), (std::vector<std::string>{"S3_|005930;"}));
-    EXPECT_EQ(script_->Registered(), (std::set<std::pair<std::string, std::string>>{{"S3_", "00****"}}));
+    // The server records a frame before its script handles it.
+    const std::set<std::pair<std::string, std::string>> left{{"S3_", "00****"}};
+    EXPECT_TRUE(sim_.WaitFor([&](auto&) { return script_->Registered() == left; }, 3s));
+    EXPECT_EQ(script_->Registered(), left);
 }
 
 TEST_F(PresetSession, TheScriptedFeedPushesRegisteredRecords)

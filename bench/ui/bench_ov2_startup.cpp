@@ -41,6 +41,7 @@ extern char** environ;
 
 #include "platform/process/ProgramFolder.h"
 #include "platform/testing/FreePort.h"
+#include "platform/testing/ProcessFolder.h"
 #include "platform/testing/SessionBus.h"
 #include "sim/relay/RelayServer.h"
 
@@ -50,32 +51,18 @@ using Clock = std::chrono::steady_clock;
 
 // The programs' folder of this run: OV2 linked in beside the libraries it loads from its own
 // folder, removed with everything in it when the benchmark ends.
-struct OwnFolder {
-    const fs::path path = fs::temp_directory_path() / ("bench-ov2-start-" + std::to_string(::getpid()));
-    OwnFolder()
-    {
-        // One left by an earlier run that had this pid and was ended by a signal.
-        fs::remove_all(path);
-        fs::create_directories(path);
-        const fs::path bin = ovp::ProgramFolder();
-        fs::create_hard_link(bin / "OV2", path / "OV2");
-        for (const char* lib :
-             {"libovplatform.so", "libovkeyring.so", "libovnet.so", "libovhtml.so", "libOVCommDEC.so"})
-            fs::create_symlink(bin / lib, path / lib);
-    }
-    ~OwnFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    OwnFolder(const OwnFolder&) = delete;
-    OwnFolder& operator=(const OwnFolder&) = delete;
-};
-
 fs::path Folder()
 {
-    static const OwnFolder folder;
-    return folder.path;
+    static const ovp::test::ProcessFolder folder("bench-ov2-start-");
+    [[maybe_unused]] static const bool linked = [] {
+        const fs::path bin = ovp::ProgramFolder();
+        fs::create_hard_link(bin / "OV2", folder.path() / "OV2");
+        for (const char* lib :
+             {"libovplatform.so", "libovkeyring.so", "libovnet.so", "libovhtml.so", "libOVCommDEC.so"})
+            fs::create_symlink(bin / lib, folder.path() / lib);
+        return true;
+    }();
+    return folder.path();
 }
 
 // The programs' runtime folder, their own: an OV2 running elsewhere on the machine (a demo, another

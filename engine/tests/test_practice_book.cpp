@@ -7,10 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include <unistd.h>
-
 #include "common/records/CPKT.h"
 #include "engine/practice/PracticeBook.h"
+#include "platform/testing/ProcessFolder.h"
 
 namespace ove {
 namespace {
@@ -18,22 +17,11 @@ namespace {
 namespace fs = std::filesystem;
 using Packet = ov::EnginePacket;
 
-// The tests' folder, removed with everything in it when the test program ends.
-struct TestFolder {
-    const fs::path path = fs::temp_directory_path() / ("ove1-practice-" + std::to_string(::getpid()));
-    ~TestFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-
 fs::path FreshFile(const char* name)
 {
-    static const TestFolder folder;
-    fs::create_directories(folder.path);
-    fs::remove(folder.path / name);
-    return folder.path / name;
+    static const ovp::test::ProcessFolder folder("ove1-practice-");
+    fs::remove(folder.path() / name);
+    return folder.path() / name;
 }
 
 std::string Ask(PracticeBook& book, const std::string& tags, const PracticeBook::QuoteOf& quotes = {})

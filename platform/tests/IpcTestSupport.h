@@ -4,35 +4,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <system_error>
-
-#include <unistd.h>
 
 #include "platform/process/ProgramFolder.h"
+#include "platform/testing/ProcessFolder.h"
 
 namespace ovtest {
 
-// Points XDG_RUNTIME_DIR at a fresh folder of this test program; the helpers it starts inherit it.
-// The folder goes when the program ends (not when a forked child of it does).
+// Points XDG_RUNTIME_DIR at a fresh folder of this test program, removed when the program ends;
+// the helpers it starts inherit it.
 inline bool UsePrivateRuntimeFolder()
 {
-    struct Folder {
-        std::string path;
-        pid_t owner = ::getpid();
-        ~Folder()
-        {
-            std::error_code ignored;
-            if (::getpid() == owner)
-                std::filesystem::remove_all(path, ignored);
-        }
-    };
-    static const Folder folder = [] {
-        char dir[] = "/tmp/ovipc-XXXXXX";
-        if (!::mkdtemp(dir))
-            std::abort();
-        return Folder{dir};
-    }();
-    ::setenv("XDG_RUNTIME_DIR", folder.path.c_str(), 1);
+    static const ovp::test::ProcessFolder folder("ovipc-");
+    ::setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1);
     return true;
 }
 

@@ -22,3 +22,5 @@ face() {
 }
 face 80x24 "#3d5a80" "#9fb4d0" white 12 "닫기" close-321.png
 face 70x40 "#e0a526" "#8a6210" "#1a1200" 13 "원격지원" remote-323.png
+# Stored uncompressed, as the programs decode them fastest (see the script).
+../../scripts/store-png ./*.png

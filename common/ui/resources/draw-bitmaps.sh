@@ -35,3 +35,5 @@ convert -size 28x17 xc:"#f08200" -font "$font" -pointsize 10 -fill white -gravit
         -type TrueColor PNG24:mark-deviation.png
 convert -size 28x17 xc:"#823caa" -font "$font" -pointsize 10 -fill white -gravity center -annotate +0+0 "역상" \
         -type TrueColor PNG24:mark-ratio.png
+# Stored uncompressed, as the programs decode them fastest (see the script).
+../../../scripts/store-png ./*.png

@@ -57,3 +57,5 @@ pin() {  # file, colour, rotation
 }
 pin title-pin-377.png "#bdbdbd" 45
 pin title-pinned-378.png "#f0b400" 0
+# Stored uncompressed, as the programs decode them fastest (see the script).
+../../../scripts/store-png ./*.png

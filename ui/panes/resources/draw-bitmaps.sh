@@ -23,3 +23,5 @@ face 34x22 "#a2845e" "#573e1a" white 9 "TILE" view-tile-on-328.png
 face 34x22 "#ebdab5" "#98836e" "#3c2a12" 9 "GRID" view-grid-331.png
 face 34x22 "#a2845e" "#573e1a" white 9 "GRID" view-grid-on-330.png
 face 22x22 "#ebdab5" "#98836e" "#3c2a12" 13 "+" list-plus-347.png
+# Stored uncompressed, as the programs decode them fastest (see the script).
+../../../scripts/store-png ./*.png

@@ -25,3 +25,5 @@ face replay-slower-353.png 0 "polygon 20,6 20,17 12,11.5" "polygon 28,6 28,17 20
 face replay-faster-344.png 0 "polygon 12,6 12,17 20,11.5" "polygon 20,6 20,17 28,11.5"
 face replay-playing-345.png 0 "rectangle 15,6 17,17" "rectangle 22,6 24,17"
 face replay-paused-346.png 1 "polygon 16,5 16,18 26,11.5"
+# Stored uncompressed, as the programs decode them fastest (see the script).
+../../../scripts/store-png ./*.png

@@ -246,3 +246,12 @@ function(ov_unity_skip dir)
   set_source_files_properties(${files} DIRECTORY ${PROJECT_SOURCE_DIR}/${dir}
                               PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
+
+# ov_add_bitmaps(target resource_name <qt_add_resources' arguments>)
+# A library's own bitmaps, compiled in as they are stored. Their PNGs hold uncompressed rows
+# (scripts/store-png): libpng inflates a PNG a row at a time, and a button's short rows take
+# zlib's slow path before the first frame. Compressed by rcc, they would be inflated again whole.
+# A macro, so that OUTPUT_TARGETS' variable is set where it is called.
+macro(ov_add_bitmaps target name)
+  qt_add_resources(${target} ${name} OPTIONS --no-compress ${ARGN})
+endmacro()

@@ -217,14 +217,26 @@ typename BasicPacket<Ch>::String BasicPacket<Ch>::GetTag(std::string_view tag, V
     return String(GetTagView(tag, def));
 }
 
+namespace {
+// A default no packet's text can hold: a value read with it is that default only when the tag is
+// missing.
+template <class Ch>
+constexpr Ch kAbsent[1] = {};
+}  // namespace
+
+template <class Ch>
+bool BasicPacket<Ch>::Has(std::string_view tag) const
+{
+    return GetTagView(tag, View(kAbsent<Ch>, 0)).data() != kAbsent<Ch>;
+}
+
 template <class Ch>
 std::int64_t BasicPacket<Ch>::GetTagInt64(std::string_view tag, std::int64_t def) const
 {
     // Read in place: every packet's kind is read this way, several times on its way, and copying
     // the value, its default and its digits were three allocations each time.
-    static constexpr Ch kAbsent[1] = {};
-    const View value = GetTagView(tag, View(kAbsent, 0));
-    if (value.data() == kAbsent)
+    const View value = GetTagView(tag, View(kAbsent<Ch>, 0));
+    if (value.data() == kAbsent<Ch>)
         return def;
     // The digits without their commas: on the stack for any number, on the heap past that.
     Ch near[64];

@@ -49,6 +49,9 @@ public:
     // The tag's value without ',' read as a decimal integer (blanks, sign, digits; 0 when there
     // are none; saturated at the 64-bit range); `def` when the tag is missing.
     std::int64_t GetTagInt64(std::string_view tag, std::int64_t def) const;
+    // Whether the tag stands in the packet: both its marks are there, so GetTag gives its value
+    // (empty included) and not `def`. A tag's name inside a longer name or a value does not count.
+    bool Has(std::string_view tag) const;
 
     // Removes every element equal to "<tag>current value</tag>", inner packets included.
     void RemoveTag(std::string_view tag);

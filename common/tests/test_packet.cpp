@@ -127,21 +127,25 @@ struct ReadCase {
     const char* tag;
     const char* def;
     const char* expected;
+    bool has;  // Has(tag): the tag stands in the packet, whatever its value
 };
 
 const std::vector<ReadCase> kReadCases = {
-    {"missing tag gives the default", "<PKT><A>1</A></PKT>", "X", "d", "d"},
-    {"empty value is not the default", "<PKT><X></X></PKT>", "X", "d", ""},
-    {"closing mark before the opening one", "<PKT></X><X>1</PKT>", "X", "d", ""},
-    {"missing closing mark gives the default", "<PKT><X>1</PKT>", "X", "d", "d"},
-    {"a prefix of another tag does not collide", "<PKT><PRC1>5</PRC1><PRC>7</PRC></PKT>", "PRC", "", "7"},
+    {"missing tag gives the default", "<PKT><A>1</A></PKT>", "X", "d", "d", false},
+    {"empty value is not the default", "<PKT><X></X></PKT>", "X", "d", "", true},
+    {"closing mark before the opening one", "<PKT></X><X>1</PKT>", "X", "d", "", true},
+    {"missing closing mark gives the default", "<PKT><X>1</PKT>", "X", "d", "d", false},
+    {"a prefix of another tag does not collide", "<PKT><PRC1>5</PRC1><PRC>7</PRC></PKT>", "PRC", "", "7", true},
     {"an inner packet is a value", "<PKT><DATA><PKT><GBN>2</GBN></PKT></DATA></PKT>", "DATA", "",
-     "<PKT><GBN>2</GBN></PKT>"},
-    {"first opening and first closing mark", "<PKT><A>1</A><A>2</A></PKT>", "A", "", "1"},
-    {"marks at the very start and end", "<A>1</A>", "A", "d", "1"},
+     "<PKT><GBN>2</GBN></PKT>", true},
+    {"first opening and first closing mark", "<PKT><A>1</A><A>2</A></PKT>", "A", "", "1", true},
+    {"marks at the very start and end", "<A>1</A>", "A", "d", "1", true},
     {"among many similar tags", "<PKT><TAG1>a</TAG1><TAG12>b</TAG12><TAG123>c</TAG123><TAG1234>d</TAG1234></PKT>",
-     "TAG123", "", "c"},
-    {"a longer tag does not match a shorter text", "<A>", "ABCDEFGHIJ", "d", "d"},
+     "TAG123", "", "c", true},
+    {"a longer tag does not match a shorter text", "<A>", "ABCDEFGHIJ", "d", "d", false},
+    {"a name only inside longer tags", "<PKT><HOLDTP>2</HOLDTP><HOLDV>9</HOLDV></PKT>", "HOLD", "d", "d", false},
+    {"a name only inside a value", "<PKT><MEMO>PRC</MEMO></PKT>", "PRC", "d", "d", false},
+    {"a value that equals the default", "<PKT><X>d</X></PKT>", "X", "d", "d", true},
 };
 
 struct NumberCase {
@@ -219,6 +223,7 @@ TYPED_TEST(PacketRules, ReadTable)
         SCOPED_TRACE(c.name);
         P p(T<P>(c.text));
         EXPECT_EQ(Utf8<P>(p.GetTag(c.tag, T<P>(c.def))), c.expected);
+        EXPECT_EQ(p.Has(c.tag), c.has);
         // The view reads by the same rules, and a found value lies inside the packet's own text.
         const typename P::String def = T<P>(c.def);
         const typename P::View view = p.GetTagView(c.tag, def);

@@ -30,14 +30,18 @@ COV2Config::LoadResult COV2Config::LoadConfig()
     }
     settings_.SetText(ovp::Cp949ToUtf16(image.GetText()));
     // Settings of older versions kept a separate HOLD flag; it now lives in HOLDTP's "(완)" forms.
-    if (settings_.GetText().find(u"HOLD") != std::u16string::npos) {
+    // Only the flag itself starts the move (HOLDTP and HOLDV also begin with its letters), and
+    // the file is written only when the move changed the settings.
+    if (settings_.Has(ov::tag::HOLD)) {
+        const std::u16string before = settings_.GetText();
         if (settings_.GetTagInt64(ov::tag::HOLD, 0) == 1) {
             const auto t = settings_.GetTagInt64(ov::tag::HOLDTP, 0);
             if (t <= ov::ToInt(ov::HoldKind::kFixedPrice))
                 settings_.SetTagInt64(ov::tag::HOLDTP, t + ov::kAfterTargetStep);
         }
         settings_.RemoveTag(ov::tag::HOLD);
-        SaveConfig();
+        if (settings_.GetText() != before)
+            SaveConfig();
     }
     return LoadResult::Loaded;
 }

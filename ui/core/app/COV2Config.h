@@ -27,8 +27,8 @@ public:
 
     enum class LoadResult { Loaded, Missing, Ignored };
     // A missing file gives "<PKT></PKT>"; a file of a wrong length, another member's or a damaged
-    // one leaves the settings as they are. After a load, the old HOLD flag is migrated into
-    // HOLDTP and the file written again.
+    // one leaves the settings as they are. After a load, an old HOLD flag is migrated into
+    // HOLDTP and the file written again; a file without the flag is not written.
     LoadResult LoadConfig();
     enum class SaveResult { Saved, TooLarge, WriteFailed };
     // An oversize text or a failed write keeps the old file; the caller shows

@@ -169,26 +169,37 @@ TEST_F(ConfigDat, HoldMigration)
     struct Case {
         std::u16string in;
         std::u16string holdtp;  // expected HOLDTP after the load ("" = absent)
+        bool saved;             // whether the load wrote the file again
     };
     const Case cases[] = {
-        {u"<PKT><HOLD>1</HOLD><HOLDTP>2</HOLDTP></PKT>", u"6"},
-        {u"<PKT><HOLD>0</HOLD><HOLDTP>2</HOLDTP></PKT>", u"2"},
-        {u"<PKT><HOLD>1</HOLD><HOLDTP>5</HOLDTP></PKT>", u"5"},
-        {u"<PKT><HOLD>1</HOLD></PKT>", u"4"},  // empty HOLDTP reads 0
-        {u"<PKT><HOLDTP>3</HOLDTP></PKT>", u"3"},
+        {u"<PKT><HOLD>1</HOLD><HOLDTP>2</HOLDTP></PKT>", u"6", true},
+        {u"<PKT><HOLD>0</HOLD><HOLDTP>2</HOLDTP></PKT>", u"2", true},
+        {u"<PKT><HOLD>1</HOLD><HOLDTP>5</HOLDTP></PKT>", u"5", true},
+        {u"<PKT><HOLD>1</HOLD></PKT>", u"4", true},  // empty HOLDTP reads 0
+        // HOLDTP and HOLDV begin with the old flag's letters but are not it: nothing to move.
+        {u"<PKT><HOLDTP>3</HOLDTP></PKT>", u"3", false},
+        {u"<PKT><HOLDTP>6</HOLDTP><HOLDV>71500</HOLDV></PKT>", u"6", false},
+        {u"<PKT><MEMO>HOLD</MEMO></PKT>", u"", false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.in.begin(), c.in.end()));
         COV2Config writer(folder, 1234);
         writer.Settings().SetText(c.in);
         ASSERT_EQ(writer.SaveConfig(), COV2Config::SaveResult::Saved);
+        const std::string written = FileBytes();
         COV2Config cfg(folder, 1234);
         ASSERT_EQ(cfg.LoadConfig(), COV2Config::LoadResult::Loaded);
         EXPECT_EQ(cfg.Settings().GetTag("HOLDTP", u""), c.holdtp);
         EXPECT_EQ(cfg.Settings().GetTag("HOLD", u"absent"), u"absent");
-        // The file was written again without HOLD.
+        EXPECT_EQ(cfg.LastSave().has_value(), c.saved);
+        if (!c.saved) {
+            EXPECT_EQ(FileBytes(), written);
+        }
+        // The file holds no HOLD either way, and the next load writes nothing.
         COV2Config reread(folder, 1234);
         reread.LoadConfig();
         EXPECT_EQ(reread.Settings().GetText().find(u"<HOLD>"), std::u16string::npos);
+        EXPECT_FALSE(reread.LastSave().has_value());
     }
 }
 

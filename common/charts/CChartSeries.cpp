@@ -304,6 +304,7 @@ void CChartSeries::UpdateFromQuote(const CPKT* quote, int date, std::string_view
         return;
     TICK& newest = *bars_.front();
     const int count = static_cast<int>(bars_.size());
+    const bool whole = viewStart <= 0 && viewEnd >= count;
     if (newest.date == date) {
         if (serverHour >= 9) {
             newest.open = quote->open;
@@ -331,7 +332,8 @@ void CChartSeries::UpdateFromQuote(const CPKT* quote, int date, std::string_view
     bar->volume = quote->volume;
     bar->prevClose = newest.close;
     AddNewestTick(std::move(bar));
-    viewEnd = std::min(viewEnd, count + 1);
+    // A view that held every bar holds the new one too; a zoom keeps its width.
+    viewEnd = whole ? count + 1 : std::min(viewEnd, count);
     SetViewRange(viewEnd, viewStart);
 }
 

@@ -243,6 +243,8 @@ TEST(CChartSeries, TodaysBarFollowsTheQuoteFrom0900)
             EXPECT_EQ(n.volume, 5'000'000'000LL);
             EXPECT_EQ(n.prevClose, 105);
             EXPECT_GE(s.maxVolume, 5'000'000'000LL);  // the scale grew to the new bar
+            // The view held every bar: it holds the new one too, rather than turning into a zoom.
+            EXPECT_EQ(std::pair(s.viewStart, s.viewEnd), std::pair(0, 3));
         }
     }
 }

@@ -62,9 +62,11 @@ void RefreshNewestAverages(ov::CChartSeries& s, int newest)
     }
 }
 
-void Rescale(ov::CChartSeries& s)
+// A view that held every bar keeps holding every bar as bars arrive: taken for a zoom, the few bars
+// of a new minute chart would stretch across the plot at its next minute.
+void Rescale(ov::CChartSeries& s, bool wholeSeries)
 {
-    s.viewEnd = std::min(s.viewEnd, s.GetTickCount());
+    s.viewEnd = wholeSeries ? s.GetTickCount() : std::min(s.viewEnd, s.GetTickCount());
     s.SetViewRange(s.viewEnd, s.viewStart);
 }
 
@@ -78,6 +80,7 @@ QuoteEffect ApplyQuoteToSeries(ov::CChartSeries& s, const ov::CPKT& q, std::stri
     ov::TICK* n = s.GetTickAt(0);
     if (!n)
         return e;
+    const bool whole = s.viewStart <= 0 && s.viewEnd >= s.GetTickCount();
     const int price = q.price;
     if (period == "D") {
         if (n->date == tradingDate) {
@@ -96,7 +99,7 @@ QuoteEffect ApplyQuoteToSeries(ov::CChartSeries& s, const ov::CPKT& q, std::stri
             if (price != lastPrice) {
                 e.changed = true;
                 if (n->high > s.maxPrice || n->low < s.minPrice) {
-                    Rescale(s);
+                    Rescale(s, whole);
                     e.rescaled = true;
                 }
             }
@@ -114,7 +117,7 @@ QuoteEffect ApplyQuoteToSeries(ov::CChartSeries& s, const ov::CPKT& q, std::stri
             SetPercentages(*bar);
             s.AddNewestTick(std::move(bar));
             RefreshNewestAverages(s, 1);
-            Rescale(s);
+            Rescale(s, whole);
             e.barAdded = e.rescaled = e.changed = true;
         }
     } else if (period == "J" || period == "M") {
@@ -132,7 +135,7 @@ QuoteEffect ApplyQuoteToSeries(ov::CChartSeries& s, const ov::CPKT& q, std::stri
             SetPercentages(*bar);
             s.AddNewestTick(std::move(bar));
             RefreshNewestAverages(s, 1);
-            Rescale(s);
+            Rescale(s, whole);
             e.barAdded = e.rescaled = e.changed = true;
         } else {
             if (n->open == 0)
@@ -187,7 +190,7 @@ QuoteEffect ApplyQuoteToSeries(ov::CChartSeries& s, const ov::CPKT& q, std::stri
         }
         if (e.barAdded || price != lastPrice) {
             RefreshNewestAverages(s, added + 1);
-            Rescale(s);
+            Rescale(s, whole);
             e.rescaled = e.changed = true;
         }
     }

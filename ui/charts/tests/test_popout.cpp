@@ -707,6 +707,32 @@ TEST(PopOVChart, TradesOfItsStockMoveTheNewestBarAndAnEqualPriceRepaintsNothing)
     EXPECT_TRUE(ovp::test::ServeUntil([&] { return p.window->candlePane->drawCount > draws; }));
 }
 
+TEST(PopOVChart, AShortMinuteChartKeepsItsNormalWidthWhenTheNextBarArrives)
+{
+    // Fourteen minutes of a new day stand at a normal width from the right; the trade of the
+    // fifteenth adds its bar beside them instead of stretching fourteen of fifteen across the plot.
+    Popout p;
+    p.host.tradingDate = 20240105;
+    p.Select(u"005930", u"삼성전자");
+    std::string minutes;  // 09:50 to 10:03, newest first
+    for (int m = 10 * 60 + 3; m >= 9 * 60 + 50; --m)
+        minutes += "20240105|" + std::to_string(m / 60 * 10000 + m % 60 * 100) + "|50000|50100|49900|50000|100\n";
+    ov::Packet answer = Answer(10, U(minutes));
+    answer.AddTag("TM", u"m1");
+    p.Post(3011, answer);
+    const auto shown = [&] {
+        p.window->candlePane->CalcLayout();
+        return std::pair(p.window->candlePane->Layout().pitch, p.window->CountEdit()->text());
+    };
+    ASSERT_EQ(p.Bars(), 14);
+    EXPECT_EQ(shown(), std::pair(kMaxFewBarsPitch, QStringLiteral("14")));
+    p.Post(2002, Trade(50100));  // 10:05:00
+    ASSERT_EQ(p.Bars(), 15);
+    EXPECT_EQ(shown(), std::pair(kMaxFewBarsPitch, QStringLiteral("15")));
+    if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))
+        p.window->grab().save(QString::fromUtf8(dir) + QStringLiteral("/popout-minute-next-bar.png"));
+}
+
 TEST(PopOVChart, AZoomRecomputesTheRecommendedLinesFromTheBarsAsTheyAreNow)
 {
     // A trade of a new day adds a bar after the load, so the lines of the load are stale; the zoom

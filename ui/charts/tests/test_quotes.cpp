@@ -8,6 +8,7 @@
 #include "platform/clock/Clock.h"
 #include "ui/charts/ChartModel.h"
 #include "ui/charts/ChartRequest.h"
+#include "ui/charts/tests/ChartTestData.h"
 #include "ui/charts/tests/ChartTestHost.h"
 
 namespace ovui::charts {
@@ -104,6 +105,39 @@ TEST(ChartQuote, MinuteBarsFollowTheirTimeGrid)
                                                  c.period, true, c.tradingDate, c.open, last);
         EXPECT_EQ(e.result, c.result) << c.name;
         EXPECT_EQ(Bars(s), c.after) << c.name;
+    }
+}
+
+TEST(ChartQuote, AViewOfEveryBarKeepsEveryBarAsBarsArriveAndAZoomMovesWithTheNewest)
+{
+    // A short series shown whole stays whole when the next bar comes (else the pane takes it for a
+    // zoom and stretches the bars across the plot); a zoom keeps its width and follows the newest.
+    std::string fourteen;  // 09:50 to 10:03
+    for (int m = 10 * 60 + 3; m >= 9 * 60 + 50; --m)
+        fourteen += "20240105|" + std::to_string(m / 60 * 10000 + m % 60 * 100) + "|500|500|500|500|100\n";
+    const std::u16string hundredDays = test::Days(100, 500);
+    struct Case {
+        const char* name;
+        const char* period;
+        std::u16string bars;
+        int viewEnd, viewStart, tradingDate, quoteTime;
+        int endAfter, startAfter;
+    } cases[] = {
+        {"the 15th minute of a 14-minute chart", "m1", U(fourteen), 400, 0, 20240105, 100500, 15, 0},
+        {"a quote within the newest minute", "m1", U(fourteen), 400, 0, 20240105, 100330, 14, 0},
+        {"a scrolled view keeps its place", "m1", U(fourteen), 14, 4, 20240105, 100500, 14, 4},
+        {"a new day on a day chart shown whole", "D", test::Days(1, 500), 60, 0, 20240108, 90500, 2, 0},
+        {"a zoomed day chart follows the newest", "D", hundredDays, 60, 0, 20240108, 90500, 60, 0},
+    };
+    for (const Case& c : cases) {
+        ov::CChartSeries s(u"005930");
+        s.ParseChartData(c.bars);
+        s.SetViewRange(c.viewEnd, c.viewStart);
+        int last = 0;
+        ApplyQuoteToSeries(s, Quote(c.quoteTime, 510, 500, 510, 500, 7, 9999, 500), c.period, true, c.tradingDate,
+                           true, last);
+        EXPECT_EQ(std::pair(s.viewStart, s.viewEnd), std::pair(c.startAfter, c.endAfter))
+            << c.name << " (" << s.GetTickCount() << " bars)";
     }
 }
 

@@ -22,7 +22,7 @@ IndexLine MakeIndexLine(std::u16string_view upcode, std::u16string_view packetTe
     if (packetText.empty())
         return line;
     line.shown = true;
-    line.title = upcode == u"001" ? QStringLiteral("KOSPI 종합") : QStringLiteral("KOSAQ ");
+    line.title = upcode == u"001" ? QStringLiteral("KOSPI 종합") : QStringLiteral("KOSDAQ ");
     const std::u16string data = ov::Packet(packetText).GetTag(ov::tag::DATA);
     std::u16string_view fields = data;
     if (!fields.empty() && fields.front() == u'|')

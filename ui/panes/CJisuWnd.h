@@ -19,7 +19,7 @@ namespace ovui {
 // What the pane draws for one index quote text (the hub's 2002 JISU packet).
 struct IndexLine {
     bool shown = false;  // false: no quote, only the background
-    QString title;       // "KOSPI 종합" or "KOSAQ "
+    QString title;       // "KOSPI 종합" or "KOSDAQ "
     QString text;        // value, arrow, change and rate
     QColor color;
     QString volume;  // field 6 with thousands separators

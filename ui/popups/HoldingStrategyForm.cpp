@@ -236,10 +236,13 @@ std::optional<FormOutcome> HoldingStrategyForm::RefuseNumbers(int holdType) cons
     for (const auto& [id, what] : {std::pair<int, const char16_t*>{kTargetPrice, u"목표가"}, {kStopPrice, u"손절가"}})
         if (const FieldValue v = ReadPrice(Text(id)); !v.refusal.empty())
             return FormOutcome{std::u16string(what) + u": " + v.refusal, id, 0};
-    if (const PercentValue v = ReadPercent(Text(kTargetPct), u"목표가", -100, kMaxTargetPercent); !v.refusal.empty())
-        return FormOutcome{v.refusal, kTargetPct, 0};
-    if (const PercentValue v = ReadPercent(Text(kStopPct), u"손절가", -100, kMaxTargetPercent); !v.refusal.empty())
-        return FormOutcome{v.refusal, kStopPct, 0};
+    for (const auto& [id, what] : {std::pair<int, const char16_t*>{kTargetPct, u"목표가"}, {kStopPct, u"손절가"}}) {
+        const PercentValue v = ReadPercent(Text(id), what, -100, kMaxTargetPercent);
+        if (!v.refusal.empty())
+            return FormOutcome{v.refusal, id, 0};
+        if (std::u16string zero = ZeroLineRefusal(v.value, what); !zero.empty())
+            return FormOutcome{std::move(zero), id, 0};
+    }
     if (auto r = RefuseWhole(kWeight, u"1차 매도수량", 0, 100))
         return r;
     if (auto r = RefuseWhole(kSellSplits, u"분할매도 횟수", 0, 999))

@@ -33,6 +33,9 @@ std::optional<FormOutcome> RegistrationForm::RefuseNumbers(int holdType)
         return FormOutcome{t.refusal, kTarget, 0};
     if (const PercentValue t = ReadPercent(Text(kStop), u"손절가", kMinLossPercent, 0); !t.refusal.empty())
         return FormOutcome{t.refusal, kStop, 0};
+    for (const auto& f : percents)
+        if (std::u16string zero = ZeroLineRefusal(Decimal(f.id), f.what); !zero.empty())
+            return FormOutcome{std::move(zero), f.id, 0};
     if (ov::IsPercentHold(holdType)) {
         if (const PercentValue h = ReadPercent(Text(kHold), u"보유선", kMinLossPercent, 0); !h.refusal.empty())
             return FormOutcome{h.refusal, kHold, 0};

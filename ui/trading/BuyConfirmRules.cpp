@@ -178,12 +178,18 @@ ConfirmCheck AcceptConfirm(ov::Packet& order, const ConfirmInputs& in)
     order.SetTagInt64(ov::tag::TARGETBJ, ov::ParseInt64(in.targetShare));
     order.SetTagInt64(ov::tag::SCNT, ov::ParseInt64(in.splitCount));
     order.SetTagInt64(ov::tag::SSEC, ov::ParseInt64(in.splitSeconds));
-    if (Round2(target) < 0.1) {
+    return CheckLines(target, stop);
+}
+
+ConfirmCheck CheckLines(double targetPct, double stopPct)
+{
+    ConfirmCheck c;
+    if (Round2(targetPct) < 0.1) {
         c.message = u"목표선은 0% 초과이어야 합니다.";
         c.focus = ConfirmCheck::Focus::TargetPct;
         return c;
     }
-    if (Round2(stop) > -0.1) {
+    if (Round2(stopPct) > -0.1) {
         c.message = u"손절선은 0% 미만이어야 합니다.";
         c.focus = ConfirmCheck::Focus::StopPct;
         return c;

@@ -51,6 +51,9 @@ struct ConfirmCheck {
     std::u16string message;  // shown with the product's title
     enum class Focus { None, TargetPct, StopPct } focus = Focus::None;
 };
+// The lines of a new holding's strategy: a target below 0.1 % or a stop above -0.1 % lies on the
+// buy price, and the rule would sell right after the buy. Accepted, or the refusal and its field.
+ConfirmCheck CheckLines(double targetPct, double stopPct);
 // Checks in order and writes the strategy back into the order. A held stock keeps its strategy:
 // nothing is checked or written.
 ConfirmCheck AcceptConfirm(ov::Packet& order, const ConfirmInputs& in);

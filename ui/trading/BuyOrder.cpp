@@ -6,6 +6,7 @@
 #include "common/packet/PacketSubCodes.h"
 #include "common/packet/PacketTags.h"
 #include "common/records/HoldKind.h"
+#include "ui/trading/BuyConfirmRules.h"
 #include "ui/trading/OrderLimits.h"
 
 namespace ovui {
@@ -278,6 +279,11 @@ BuyStep BuyOrder::OnOrder(const BuyInputs& in, const BuyContext& ctx)
             p.SetTag(ov::tag::HOLDV, p.GetTag(ov::tag::HOLDV_PRC));
         if (Round2(ov::ParseDouble(p.GetTag(ov::tag::CUT))) > 0)
             return Message(BuyStep::Box::Ok, kProduct, u"손절가설정을 확인하세요");
+        // Without the confirmation the same lines are refused as with it.
+        if (const ConfirmCheck lines =
+                CheckLines(ov::ParseDouble(p.GetTag(ov::tag::TARGET)), ov::ParseDouble(p.GetTag(ov::tag::CUT)));
+            !lines.accepted)
+            return Message(BuyStep::Box::Ok, kProduct, lines.message);
     }
     BuyStep s;
     s.kind = BuyStep::Kind::Send;

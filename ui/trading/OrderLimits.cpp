@@ -63,6 +63,13 @@ PercentValue ReadPercent(std::u16string_view text, std::u16string_view what, dou
     return {*v, {}};
 }
 
+std::u16string ZeroLineRefusal(double percent, std::u16string_view what)
+{
+    if (ov::FormatFixed2(percent, true) != u"0.00")
+        return {};
+    return std::u16string(what) + u": 0%로는 설정할 수 없습니다.";
+}
+
 bool OnTick(std::int64_t price, const ov::Packet& stock)
 {
     if (price <= 0 || price > std::numeric_limits<int>::max())

@@ -45,6 +45,9 @@ FieldValue ReadPrice(std::u16string_view text);
 // A percentage field (`what` names it in the message, e.g. u"목표가"): a decimal number with an
 // optional '%', within [lowest, highest].
 PercentValue ReadPercent(std::u16string_view text, std::u16string_view what, double lowest, double highest);
+// A target or stop line of 0 % (as its two decimals go to the engine) lies on the buy price
+// itself: the rule would sell right after every buy. Its refusal (`what` names the line), or empty.
+std::u16string ZeroLineRefusal(double percent, std::u16string_view what);
 
 // Why a limit price may not go for this stock, or empty: above the day's upper limit, below its
 // lower limit (each only when the stock carries them), no price, or a price off the tick of the

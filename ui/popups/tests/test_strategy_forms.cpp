@@ -482,6 +482,14 @@ TEST(RegistrationForms, OkAppliesTheSignRulesAndRefusesWhatIsNoNumberOrPastTheBo
          u"목표가: 0.00% ~ 1000.00% 사이로 입력하세요.", 109, nullptr, nullptr},
         {"closing: a stop of -100 %", Form::Closing, 113, u"-100", u"손절가: -99.99% ~ 0.00% 사이로 입력하세요.", 113,
          nullptr, nullptr},
+        // A line of 0 % lies on the buy price: the rule would sell right after every buy.
+        {"auto: a target of 0 %", Form::Auto, 109, u"0", u"목표가: 0%로는 설정할 수 없습니다.", 109, nullptr, nullptr},
+        {"closing: a target of 0.00 %", Form::Closing, 109, u"0.00", u"목표가: 0%로는 설정할 수 없습니다.", 109, nullptr,
+         nullptr},
+        {"auto: a stop of -0 %", Form::Auto, 113, u"-0", u"손절가: 0%로는 설정할 수 없습니다.", 113, nullptr, nullptr},
+        {"closing: a stop of 0.001 % (written as 0.00)", Form::Closing, 113, u"0.001",
+         u"손절가: 0%로는 설정할 수 없습니다.", 113, nullptr, nullptr},
+        {"auto: a target of 0.01 % is a line", Form::Auto, 109, u"0.01", nullptr, 0, "TARGET", u"0.01"},
         {"auto: a hold line of letters", Form::Auto, 111, u"x", u"보유선: 숫자로만 입력하세요.", 111, nullptr, nullptr},
         {"auto: 3,000,000,000 as the range's top", Form::Auto, 103, u"3,000,000,000",
          u"매수범위 상단: 가격범위를 초과했습니다.", 103, nullptr, nullptr},
@@ -701,6 +709,11 @@ TEST(HoldingStrategyForm, OkValidationTable)
         {"a target of 99,999,999,999 %", base, 10000, 0, {{102, u"99,999,999,999"}},
          u"목표가: -100.00% ~ 1000.00% 사이로 입력하세요.", 102},
         {"a hold line of letters", base, 10000, 2, {{104, u"x"}}, u"보유선: 숫자로만 입력하세요.", 104},
+        // A line of 0 % lies on the buy price: after any further buy the rule would sell at once.
+        {"a target at the buy price", base, 10000, 0, {{101, u"10,000"}, {102, u"0.00"}},
+         u"목표가: 0%로는 설정할 수 없습니다.", 102},
+        {"a stop typed 0 %", base, std::nullopt, 0, {{106, u"0"}}, u"손절가: 0%로는 설정할 수 없습니다.", 106},
+        {"a target one tick over the buy price", base, 10000, 0, {{101, u"10,010"}, {102, u"0.10"}}, u"", 0},
         {"split sells 1a", base, 10000, 0, {{109, u"1a"}}, u"분할매도 횟수: 숫자로만 입력하세요.", 109},
     };
     for (const Case& c : cases) {

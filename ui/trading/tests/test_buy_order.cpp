@@ -138,8 +138,19 @@ TEST(BuyOrder, RefusalsInTheirOrder)
              f.held = true;
          },
          K::Send, nullptr, B::Ok, F::None, 10000},
-        {"a stop of 0 is no positive stop", [](Fixture& f) { f.in.cutText = u"0"; }, K::Send, nullptr, B::Ok, F::None,
-         10000},
+        // A line on the buy price sells right after the buy: refused as the confirmation refuses it.
+        {"a stop of 0 is refused as with the confirmation", [](Fixture& f) { f.in.cutText = u"0"; }, K::Message,
+         u"손절선은 0% 미만이어야 합니다.", B::Ok, F::None, 0},
+        {"a target of 0 is refused as with the confirmation", [](Fixture& f) { f.in.targetText = u"0"; }, K::Message,
+         u"목표선은 0% 초과이어야 합니다.", B::Ok, F::None, 0},
+        {"a target of -0.00 too", [](Fixture& f) { f.in.targetText = u"-0.00"; }, K::Message,
+         u"목표선은 0% 초과이어야 합니다.", B::Ok, F::None, 0},
+        {"a held stock keeps its strategy: a target of 0 goes unread",
+         [](Fixture& f) {
+             f.in.targetText = u"0";
+             f.held = true;
+         },
+         K::Send, nullptr, B::Ok, F::None, 10000},
         {"a stop that rounds to 0.01 is positive", [](Fixture& f) { f.in.cutText = u"0.005"; }, K::Message,
          u"손절가설정을 확인하세요", B::Ok, F::None, 0},
         {"no stock loaded", [](Fixture& f) { f.ctx.stock.reset(); }, K::Message, u"종목을 선택하세요!", B::Ok, F::None,

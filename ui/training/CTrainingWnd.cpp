@@ -265,9 +265,13 @@ void CTrainingWnd::ProcessReply(std::u16string text)
         stock_ = ov::Packet(text);  // every '%' as '％'
     }
     if (summaryRow) {
-        summaryRows_.push_back(std::move(*summaryRow));
+        if (liveSummaryRow_)
+            summaryRows_.back() = std::move(*summaryRow);
+        else
+            summaryRows_.push_back(std::move(*summaryRow));
         summary_.InvalidateObj();
     }
+    liveSummaryRow_ = false;
     if (autoRun_) {
         autoRun_ = false;
         SetAutoRunCaption();
@@ -559,12 +563,26 @@ void CTrainingWnd::Flush()
     Pending taken;
     TRAINACCT account;
     int days = 0;
+    std::u16string name;
     {
         std::scoped_lock hold(mutex_);
         taken = std::move(pending_);
         pending_ = Pending();
         account = rules_.Account();
         days = daysPlayed_;
+        name = stock_.GetTag(ov::tag::HNAME);
+    }
+    // The stock under training has its summary row from its first played day, so a round trip's
+    // profit shows in the rows and the total at once (during a load the figures are the old stock's).
+    if (!loading_ && days > 0) {
+        if (!liveSummaryRow_) {
+            summaryRows_.emplace_back(ov::kind::kPlain);
+            liveSummaryRow_ = true;
+        }
+        ov::Packet& row = summaryRows_.back();
+        row.SetTag(ov::tag::HNAME, name);
+        row.SetTagInt64(ov::tag::PROFIT, account.deposit - account.initialDeposit);
+        row.SetTagInt64(ov::tag::DAYS, days);
     }
     if (taken.resetLog)
         logRows_.clear();

@@ -192,6 +192,9 @@ private:
     QRect scrollRect_, sliderRect_;
     std::vector<ov::Packet> logRows_;
     std::vector<ov::Packet> summaryRows_;
+    // The last summary row is the stock under training, kept up to date as it is played; the next
+    // day list makes it final.
+    bool liveSummaryRow_ = false;
     TrainingAccountView accountView_;
     int limit_ = 4;
 

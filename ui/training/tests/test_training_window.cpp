@@ -218,6 +218,41 @@ TEST_F(TrainingWindow, AutoRunStopsAtTheLastDay)
     EXPECT_EQ(CountLogs(u"마지막 데이타 입니다."), 1u);
 }
 
+// A round trip (a buy, then the sell that ends its cycle) shows in the summary at once: the stock's
+// row and the 합계 band carry the 총손익 and the days of the holdings box, while the stock is still
+// trained, and the row stays, final, when the next stock loads.
+TEST_F(TrainingWindow, ARoundTripShowsInTheSummaryAtOnce)
+{
+    frame->resize(CTrainingFrame::kClientWidth + 8, CTrainingFrame::kClientHeight + 8);
+    ASSERT_TRUE(ServeUntil([&] { return !link.sent.empty(); }, 5s));
+    Answer();
+    ASSERT_TRUE(ServeUntil([&] { return !Wnd().IsBusy() && Wnd().Series()->GetTickCount() > 0; }, 5s));
+    EXPECT_TRUE(Wnd().SummaryRows().empty()) << "nothing played yet";
+    Wnd().OnZoneButton(CTrainingWnd::kCloseBuy);
+    Wnd().OnZoneButton(CTrainingWnd::kAutoRun);
+    const auto roundTrips = [&] { return CountLogs(u"매도 완료") + CountLogs(u"손절") + CountLogs(u"종가청산"); };
+    ASSERT_TRUE(ServeUntil([&] { return roundTrips() >= 1; }, 60s)) << U8(Logs().back());
+    Wnd().OnZoneButton(CTrainingWnd::kAutoRun);
+    ASSERT_TRUE(ServeUntil([&] { return !Wnd().IsBusy(); }, 10s));
+    ServeUntil([] { return false; }, 100ms);
+    const TRAINACCT a = Wnd().Account();
+    ASSERT_NE(a.deposit, a.initialDeposit) << "the round trip moved nothing: the case shows nothing";
+    ASSERT_EQ(Wnd().SummaryRows().size(), 1u);
+    const ov::Packet& row = Wnd().SummaryRows()[0];
+    EXPECT_EQ(row.GetTagInt64("PROFIT", 0), a.deposit - a.initialDeposit);
+    EXPECT_EQ(row.GetTagInt64("DAYS", 0), Wnd().DaysPlayed());
+    EXPECT_FALSE(row.GetTag("HNAME").empty());
+    if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))
+        frame.Grab().save(QString::fromUtf8(dir) + QStringLiteral("/training-round-trip.png"));
+    // The next stock: the row stays, made final (a holding left is sold at the close first), and
+    // no second row comes for the same training.
+    const int days = Wnd().DaysPlayed();
+    Wnd().OnDayListReply(U16(LivelyAnswer()));
+    ASSERT_TRUE(ServeUntil([&] { return Wnd().DaysPlayed() == 0 && !Wnd().IsBusy(); }, 10s));
+    ASSERT_EQ(Wnd().SummaryRows().size(), 1u);
+    EXPECT_EQ(Wnd().SummaryRows()[0].GetTagInt64("DAYS", 0), days);
+}
+
 // A training server that stalls, sends without end, announces a huge page, trickles or cuts the
 // page short: each day's download ends within its time-out, holds no more than its cap, and the
 // training says so in its log and goes on (it is never left busy for good).

@@ -74,6 +74,13 @@ std::u16string QtyPerSplit(std::int64_t qty, std::int64_t count)
     return ov::FormatNumberWithCommas(std::max<std::int64_t>(1, qty / (count == 0 ? 1 : count)), false);
 }
 
+std::u16string SplitSellNote(std::int64_t qty, std::int64_t count)
+{
+    if (qty <= 0 || qty >= count)
+        return {};
+    return u"1주씩 " + ov::FormatNumberWithCommas(qty, false) + u"회 매도";
+}
+
 ConfirmValues FillValues(const ov::Packet& order, const ov::Packet& settings)
 {
     ConfirmValues v;
@@ -91,7 +98,7 @@ ConfirmValues FillValues(const ov::Packet& order, const ov::Packet& settings)
     v.splitSeconds = Fallback(order, settings, ov::tag::SSEC, u"30");
     const std::int64_t qty = order.GetTagInt64(ov::tag::QTY, 0);
     v.firstQty = FirstTargetQty(qty, ov::ParseInt64(v.targetShare));
-    v.perSplit = ov::FormatNumberWithCommas(qty / std::max<std::int64_t>(1, ov::ParseInt64(v.splitCount)), false);
+    v.perSplit = QtyPerSplit(qty, ov::ParseInt64(v.splitCount));
     v.held = order.GetTagInt64(ov::tag::ISJAN, 0) == 1;
     return v;
 }

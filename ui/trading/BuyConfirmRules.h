@@ -40,6 +40,9 @@ HoldField HoldFieldFor(const ov::Packet& order, const ov::Packet& settings, int 
 // 115 and 118 from the quantity and the share / split count.
 std::u16string FirstTargetQty(std::int64_t qty, std::int64_t share);
 std::u16string QtyPerSplit(std::int64_t qty, std::int64_t count);
+// A split sells one share at the least: with fewer shares than splits the row says what is sold
+// ("1주씩 3회 매도"); otherwise nothing needs saying (empty).
+std::u16string SplitSellNote(std::int64_t qty, std::int64_t count);
 
 // The fields as the user leaves them at "매수".
 struct ConfirmInputs {

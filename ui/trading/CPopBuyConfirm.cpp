@@ -183,6 +183,7 @@ void CPopBuyConfirm::RecalcQuantities(int which)
         Edit(115)->setText(ovp::ToQString(FirstTargetQty(qty, Edit(114)->GetInt64())));
     else
         Edit(118)->setText(ovp::ToQString(QtyPerSplit(qty, Edit(116)->GetInt64())));
+    update();  // the row's word on a split of one share follows the count
 }
 
 void CPopBuyConfirm::KeyUp(int id)
@@ -356,6 +357,14 @@ void CPopBuyConfirm::paintEvent(QPaintEvent* e)
         after(117, QStringLiteral("초"), 20);
         before(118, QStringLiteral("1회 약 "));
         after(118, QStringLiteral("주"));
+        // Fewer shares than splits: what the splits really sell, in grey at the right of the row below.
+        const std::u16string fewShares =
+            SplitSellNote(packet->GetTagInt64(ov::tag::QTY, 0), Edit(116)->GetInt64());
+        if (!fewShares.empty()) {
+            p.setPen(QColor(128, 128, 128));
+            p.drawText(valueRect(9), Qt::AlignRight | Qt::AlignVCenter, ovp::ToQString(u"분할매도 " + fewShares));
+            p.setPen(QColor(50, 50, 50));
+        }
     }
     // The order's values.
     const ov::Packet& o = *packet;

@@ -256,6 +256,60 @@ TEST(BuyConfirm, RunEnterConfirmsCancelAndEscSendNothing)
     }
 }
 
+TEST(BuyConfirm, FewerSharesThanSplitsSayTheySellOneShareASplit)
+{
+    // A split sells at least one share: 3 shares in 10 splits are 3 sells of 1, never "약 0 주",
+    // and the row says so; as many shares as splits or more need no word.
+    struct Case {
+        std::int64_t qty, splits;
+        const char16_t* perSplit;
+        const char16_t* note;
+    };
+    for (const Case c : {Case{1, 10, u"1", u"1주씩 1회 매도"}, Case{3, 10, u"1", u"1주씩 3회 매도"},
+                         Case{10, 10, u"1", u""}, Case{25, 10, u"2", u""}, Case{3, 0, u"3", u""}}) {
+        SCOPED_TRACE(c.qty * 100 + c.splits);
+        EXPECT_EQ(QtyPerSplit(c.qty, c.splits), c.perSplit);
+        EXPECT_EQ(SplitSellNote(c.qty, c.splits), c.note);
+        ov::Packet order = Order();
+        order.SetTagInt64("QTY", c.qty);
+        order.SetTagInt64("SCNT", c.splits);
+        EXPECT_EQ(FillValues(order, ov::Packet(ov::kind::kPlain)).perSplit, c.perSplit) << "as the spin shows it";
+    }
+    // On screen: grey words at the right of the row below (주문금액), gone when the split count comes
+    // down to 3.
+    ovp::test::Offscreen<Main> main;
+    ov::Packet settings(ov::kind::kPlain);
+    ov::Packet order = Order();
+    order.SetTagInt64("QTY", 3);
+    CPopBuyConfirm popup(settings, [](const std::u16string&) {});
+    const auto greyInk = [&](const QImage& shot) {
+        const QRect g = popup.Edit(118)->geometry();
+        int ink = 0;
+        for (int y = g.top() + 32; y <= g.bottom() + 28; ++y)
+            for (int x = g.left() - 150; x <= g.right() + 20; ++x) {
+                const QColor px = shot.pixelColor(x, y);
+                ink += px.red() == px.green() && px.green() == px.blue() && px.red() >= 100 && px.red() <= 180;
+            }
+        return ink;
+    };
+    int before = 0, after = 0;
+    QImage shot;
+    QTimer::singleShot(0, [&] {
+        EXPECT_EQ(popup.Edit(118)->text(), QStringLiteral("1"));
+        shot = popup.grab().toImage();
+        before = greyInk(shot);
+        popup.Edit(116)->setText(QStringLiteral("3"));  // typed: its key-up recomputes the row
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_3, Qt::NoModifier, QStringLiteral("3"));
+        QCoreApplication::sendEvent(popup.Edit(116), &up);
+        after = greyInk(popup.grab().toImage());
+        popup.EndCancel();
+    });
+    popup.DoModalPacket(order, main.get(), false);
+    EXPECT_GT(before, 20);
+    EXPECT_EQ(after, 0);
+    SaveShot(shot, "buy-confirm-few-shares.png");
+}
+
 TEST(BuyConfirm, CreditMarketAndHeldOrdersLook)
 {
     ovp::test::Offscreen<Main> main;

@@ -182,7 +182,7 @@ void COrderModify::SayNoOrderChosen()
 {
     if (droppedOrderNo_ != 0 && droppedGone_)
         SayOrderError(link_, this,
-                      u"주문번호 " + ov::FormatNumberWithCommas(droppedOrderNo_, true) +
+                      u"주문번호 " + QString::number(droppedOrderNo_).toStdU16String() +
                           u" 은(는) 이미 체결되었거나 취소되어 정정/취소할 수 없습니다.");
     else
         SayOrderError(link_, this, u"정정/취소할 주문을 미체결 목록에서 선택하세요.");
@@ -226,7 +226,8 @@ void COrderModify::ShowOrder()
         ClearOrder();
         return;
     }
-    orderNo_->setText(ovp::ToQString(ov::FormatNumberWithCommas(selected_->Int64(1), true)));
+    // An order number is a name, not an amount: as the confirmation and the broker write it.
+    orderNo_->setText(ovp::ToQString(selected_->Text(1)));
     qty_->SetInt64(selected_->Int64(7));
     price_->SetInt64(selected_->Int64(4));
     // An after-hours single-price order cannot become a market order.

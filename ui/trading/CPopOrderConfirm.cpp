@@ -16,9 +16,9 @@ namespace {
 struct Look {
     const char* caption;
     const char* confirmText;
-    // The button that drops the order's confirmation: "취소" except where the order itself is a
-    // cancellation, whose box would then offer "취소" beside "취소확인" (which one cancels?): there
-    // it closes the box, and says so.
+    // The button that drops the order's confirmation: "취소" beside a sell; beside an order's
+    // modification or cancellation "취소" reads as cancelling the order (and beside "취소확인",
+    // which one cancels?): there it closes the box, and says so.
     const char* dismissText;
     QColor confirmFace;
     int confirmId, cancelId;
@@ -40,7 +40,7 @@ const Look& LookOf(OrderConfirmKind kind)
                            {"종목명", "유형", "수량", "가격", "주문금액"}};
     static const Look modify{"주문정정확인",
                              "정정확인",
-                             "취소",
+                             "닫기",
                              QColor(75, 178, 71),
                              102,
                              101,

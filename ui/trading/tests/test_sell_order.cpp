@@ -415,8 +415,9 @@ TEST(OrderConfirmations, RowsButtonsAndTheirResults)
         QTimer::singleShot(0, [&] {
             EXPECT_EQ(popup.size(), QSize(510, 330));
             EXPECT_EQ(U(popup.ConfirmButton()->Text()), c.confirmText);
-            // A cancellation's box closes with "닫기": "취소" beside "취소확인" left the user guessing.
-            EXPECT_EQ(U(popup.CancelButton()->Text()), c.kind == OrderConfirmKind::Cancel ? u"닫기" : u"취소");
+            // A modification's or a cancellation's box closes with "닫기": "취소" beside "정정확인" or
+            // "취소확인" reads as cancelling the order.
+            EXPECT_EQ(U(popup.CancelButton()->Text()), c.kind == OrderConfirmKind::Sell ? u"취소" : u"닫기");
             EXPECT_EQ(popup.ConfirmButton()->backColor, c.confirmFace);
             EXPECT_EQ(popup.CancelButton()->geometry().left(), 130);
             EXPECT_EQ(popup.ConfirmButton()->geometry().left(), 254);
@@ -611,7 +612,7 @@ TEST(ModifyPanel, OpenOrdersChosenModifiedAndCancelled)
 
     // The order chosen through the main view: its number, unfilled quantity and price.
     s.entry->ShowSelectedOrder(s.program.openOrders[0]);
-    EXPECT_EQ(U(modify.Field(COrderModify::kOrderNo)->text()), u"1,234");
+    EXPECT_EQ(U(modify.Field(COrderModify::kOrderNo)->text()), u"1234") << "as its confirmation writes it";
     EXPECT_EQ(U(modify.Field(COrderModify::kQty)->text()), u"7");
     EXPECT_EQ(U(modify.Field(COrderModify::kPrice)->text()), u"30,050");
     // The quantity step stays between 1 and the unfilled quantity.
@@ -653,7 +654,7 @@ TEST(ModifyPanel, OpenOrdersChosenModifiedAndCancelled)
     s.entry->ShowSelectedOrder(std::nullopt);
     modify.Command(COrderModify::kModify);
     EXPECT_EQ(s.program.engine.size(), 2u);
-    const std::u16string goneText = u"주문번호 1,234 은(는) 이미 체결되었거나 취소되어 정정/취소할 수 없습니다.";
+    const std::u16string goneText = u"주문번호 1234 은(는) 이미 체결되었거나 취소되어 정정/취소할 수 없습니다.";
     EXPECT_EQ(s.program.messages,
               (std::vector<std::u16string>{goneText, goneText, u"정정/취소할 주문을 미체결 목록에서 선택하세요."}));
     s.program.openOrders.insert(s.program.openOrders.begin(), gone);

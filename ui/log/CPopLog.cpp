@@ -2,8 +2,12 @@
 
 #include <QPainter>
 #include <QResizeEvent>
+#include <QStyle>
+
+#include <algorithm>
 
 #include "common/ui/grid/COVListCtrl.h"
+#include "common/ui/grid/GridModel.h"
 #include "common/ui/grid/GridRecords.h"
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/window/Messages.h"
@@ -39,6 +43,7 @@ bool CPopLog::CreatePopup(const QRect& rect, QWidget* parent, std::string_view n
         grid_->SetGridType(ov::grid::kSubLog);
         grid_->setGeometry(bodyRect);
         grid_->show();
+        FitContentColumn();
         Fill();
         SetTimer(kRefillTimer, 1000);
     }
@@ -81,8 +86,33 @@ void CPopLog::resizeEvent(QResizeEvent* e)
     if (isMinimized())
         return;
     LayoutCaption();
-    if (grid_)
+    if (grid_) {
         grid_->setGeometry(bodyRect);
+        FitContentColumn();
+    }
+}
+
+void CPopLog::FitContentColumn()
+{
+    // The lines are what the popup is for: "내용" takes the width the other columns leave (room
+    // kept for the scroll bar), rather than cutting lines with "…" beside an empty right part.
+    ov::grid::GridModel& model = grid_->Model();
+    const auto& columns = model.Columns();
+    int others = 0, content = -1;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].label == u"내용")
+            content = static_cast<int>(i);
+        else
+            others += columns[i].width;
+    }
+    if (content < 0)
+        return;
+    const int room = grid_->width() - grid_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - others;
+    const int width = std::clamp(room, kContentMinWidth, ov::grid::kMaxColumnWidth);
+    if (columns[static_cast<std::size_t>(content)].width == width)
+        return;
+    model.ResizeColumn(content, width);
+    grid_->OnHeaderItemChanged();
 }
 
 }  // namespace ovui

@@ -1,8 +1,9 @@
 #pragma once
 // The log popup: every line of the log strip in a grid (kind 1, sub-type 3022: "@OV", "시간",
-// "내용" unless a layout file says otherwise), oldest first, under the caption "로그상세". It only
-// reads the strip's lines, which may grow while it is open: timer 14545 refills the grid once a
-// second when their count changed. Modal over the strip; GUI thread only.
+// "내용" unless a layout file says otherwise; "내용" takes the width the popup leaves it), oldest
+// first, under the caption "로그상세". It only reads the strip's lines, which may grow while it is
+// open: timer 14545 refills the grid once a second when their count changed. Modal over the
+// strip; GUI thread only.
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -38,7 +39,11 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
+    // The narrowest "내용" gets when the popup is narrowed: the default column's width.
+    static constexpr int kContentMinWidth = 300;
+
     void Fill();
+    void FitContentColumn();
 
     std::filesystem::path layoutFolder_;
     std::unique_ptr<ov::grid::GridHub> hub_;

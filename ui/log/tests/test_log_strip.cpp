@@ -225,5 +225,42 @@ TEST_F(LogStrip, OpenPopupListsANewLineWithinASecond)
     EXPECT_EQ(strip->OpenPopupWindow(), nullptr);
 }
 
+// A line wider than the 내용 column's 300 pixels but narrower than the popup is shown whole: the
+// column takes the width the popup has, at its opening and when it is widened, instead of cutting
+// the line with "…" beside an empty right part.
+TEST_F(LogStrip, ThePopupsContentColumnTakesItsWidthAndShowsALongLineWhole)
+{
+    const std::u16string line =
+        u"[정정주문] 주문번호 1003 , 삼성전자 를 71,000 정정 - 주문이 접수되었습니다.";
+    PostLog(strip.handle(), 2, line.c_str());
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return strip->Entries().size() == 1; }));
+    strip->move(100, 600);
+    int lineWidth = 0, contentRight = 0, gridWidth = 0, widenedRight = 0, widenedWidth = 0;
+    QString tip = QStringLiteral("not read");
+    QTimer::singleShot(0, [&] {
+        CPopLog* popup = strip->OpenPopupWindow();
+        ASSERT_NE(popup, nullptr);
+        ov::grid::COVListCtrl& grid = *popup->Grid();
+        lineWidth = QFontMetrics(grid.font()).horizontalAdvance(QString::fromStdU16String(line));
+        const auto order = grid.Model().DisplayOrder();
+        const auto [left, width] = grid.ColumnSpan(static_cast<int>(order.size()) - 1);
+        contentRight = left + width;
+        gridWidth = grid.width();
+        tip = grid.TipAt(QPoint(left + 20, ov::grid::COVListCtrl::kHeaderHeight + 5));
+        SaveShot(popup->grab().toImage(), "log_popup_long_line");
+        popup->resize(popup->width() + 200, popup->height());
+        const auto [left2, width2] = grid.ColumnSpan(static_cast<int>(order.size()) - 1);
+        widenedRight = left2 + width2;
+        widenedWidth = grid.width();
+        popup->EndCancel();
+    });
+    strip->OpenPopup();
+    ASSERT_GT(lineWidth, 300) << "the line must be wider than the column's default";
+    EXPECT_GE(contentRight, gridWidth - 20) << "the column ends where the popup does (a scroll bar's room left)";
+    EXPECT_LE(contentRight, gridWidth);
+    EXPECT_TRUE(tip.isEmpty()) << "the line was cut: " << tip.toStdString();
+    EXPECT_GE(widenedRight, widenedWidth - 20);
+}
+
 }  // namespace
 }  // namespace ovui

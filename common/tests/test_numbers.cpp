@@ -229,5 +229,57 @@ TEST(TickSize, RoundToTickHalfRoundsDown)
     }
 }
 
+// One step each way from every band edge, for KOSPI (1) and KOSDAQ (2) alike: a step takes the
+// tick of the band it lands in, so no price of the grid is passed over.
+TEST(TickSize, StepsCrossBandEdgesWithTheTickOfTheBandTheyLandIn)
+{
+    const struct {
+        int price, up, down;
+    } cases[] = {
+        {2000, 2005, 1999},       {1999, 2000, 1998},       {5000, 5010, 4995},       {4995, 5000, 4990},
+        {20000, 20050, 19990},    {19990, 20000, 19980},    {50000, 50100, 49950},    {49950, 50000, 49900},
+        {200000, 200500, 199900}, {199900, 200000, 199800}, {500000, 501000, 499500}, {499500, 500000, 499000},
+        {1, 2, 0},                {130100, 130200, 130000},
+        // Off the grid: to the grid's neighbour on that side.
+        {199950, 200000, 199900}, {200100, 200500, 200000}, {4997, 5000, 4995},
+    };
+    for (const int market : {1, 2})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.price << " in market " << market);
+            EXPECT_EQ(NextPriceUp(c.price, market, 0), c.up);
+            EXPECT_EQ(NextPriceDown(c.price, market, 0), c.down);
+        }
+    // A fund steps by 5 at every price.
+    for (const int price : {2000, 5000, 20000, 50000, 200000, 500000}) {
+        SCOPED_TRACE(price);
+        EXPECT_EQ(NextPriceUp(price, 1, 1), price + 5);
+        EXPECT_EQ(NextPriceDown(price, 1, 1), price - 5);
+    }
+    // The top of the range has no next price: it stays on the grid.
+    EXPECT_EQ(NextPriceUp(2147483647, 1, 0), 2147483000);
+}
+
+// The width, 30 % of the base, cut to the base's tick; the upper limit cut down to its own tick.
+TEST(TickSize, DailyLimitsAreTheExchangesOfTheBase)
+{
+    const struct {
+        int base, market, etf, upper, lower;
+    } cases[] = {
+        {198800, 2, 0, 258000, 139200},  // 258,400 down to a 500-won tick
+        {198800, 1, 0, 258000, 139200},  // one table for both markets
+        {9980, 1, 0, 12970, 6990},       {10000, 1, 0, 13000, 7000},      {71500, 1, 0, 92900, 50100},
+        {2010, 1, 0, 2610, 1410},        // the width 603 is cut to 600 by the base's 5-won tick
+        {2005, 2, 0, 2605, 1405},        {4995, 1, 0, 6490, 3500},        {15990, 2, 0, 20750, 11200},
+        {1580, 1, 0, 2050, 1106},        {500000, 1, 0, 650000, 350000},  {35000, 1, 1, 45500, 24500},
+        {1, 1, 0, 1, 1},                 {0, 1, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.base << " market " << c.market << " etf " << c.etf);
+        const PriceLimits limits = DailyPriceLimits(c.base, c.market, c.etf);
+        EXPECT_EQ(limits.upper, c.upper);
+        EXPECT_EQ(limits.lower, c.lower);
+    }
+}
+
 }  // namespace
 }  // namespace ov

@@ -50,20 +50,6 @@ const Anchor kAnchors[] = {
     {"069500", "KODEX 200", 1, 1, 35000, 100},
 };
 
-// A price on the stock's tick grid at or below `price`.
-int FloorTickOf(int price, int market, int etf)
-{
-    const int tick = etf > 0 ? 5 : ov::GetTickSize(price, market);
-    return price - price % tick;
-}
-
-int CeilTickOf(int price, int market, int etf)
-{
-    const int tick = etf > 0 ? 5 : ov::GetTickSize(price, market);
-    const int r = price % tick;
-    return r == 0 ? price : price + (tick - r);
-}
-
 }  // namespace
 
 std::uint64_t MarketRandom::Next()
@@ -85,41 +71,38 @@ std::uint64_t MarketRandom::Mix(std::uint64_t a, std::uint64_t b, std::uint64_t 
 
 int MarketStock::TickUp(int price) const
 {
-    return etf > 0 ? 5 : ov::GetTickSize(price, market);
+    return ov::NextPriceUp(price, market, etf) - price;
 }
 
 int MarketStock::TickDown(int price) const
 {
     // The tick below a boundary is the smaller one: 10,000 steps down to 9,990.
-    return etf > 0 ? 5 : ov::GetTickSize(std::max(price - 1, 0), market);
+    return price - ov::NextPriceDown(price, market, etf);
 }
 
 bool MarketStock::OnTick(int price) const
 {
-    return price > 0 && price % (etf > 0 ? 5 : ov::GetTickSize(price, market)) == 0;
+    return price > 0 && price % ov::TickOf(price, market, etf) == 0;
 }
 
 int MarketStock::FloorTick(int price) const
 {
-    return FloorTickOf(price, market, etf);
+    return OnTick(price) ? price : ov::NextPriceDown(price, market, etf);
 }
 
 int MarketStock::CeilTick(int price) const
 {
-    return CeilTickOf(price, market, etf);
+    return OnTick(price) ? price : ov::NextPriceUp(price, market, etf);
 }
 
 int MarketStock::UpperLimit(int prevClose, int market, int etf)
 {
-    // Integer arithmetic: 1.3 x in floating point lands a hair off for some closes.
-    const std::int64_t exact = std::int64_t(prevClose) * 13 / 10;
-    return FloorTickOf(int(exact), market, etf);
+    return ov::DailyPriceLimits(prevClose, market, etf).upper;
 }
 
 int MarketStock::LowerLimit(int prevClose, int market, int etf)
 {
-    const std::int64_t exact = (std::int64_t(prevClose) * 7 + 9) / 10;  // rounded up
-    return std::max(CeilTickOf(int(exact), market, etf), etf > 0 ? 5 : 1);
+    return ov::DailyPriceLimits(prevClose, market, etf).lower;
 }
 
 std::vector<MarketStock> MakeStockMaster(std::uint64_t seed, int count)
@@ -128,7 +111,7 @@ std::vector<MarketStock> MakeStockMaster(std::uint64_t seed, int count)
     std::vector<MarketStock> out;
     std::set<std::string> codes, names;
     auto finish = [&](MarketStock s) {
-        s.prevClose = std::max(FloorTickOf(s.prevClose, s.market, s.etf), s.etf > 0 ? 5 : 1);
+        s.prevClose = std::max(s.FloorTick(s.prevClose), s.etf > 0 ? 5 : 1);
         s.upperLimit = MarketStock::UpperLimit(s.prevClose, s.market, s.etf);
         s.lowerLimit = MarketStock::LowerLimit(s.prevClose, s.market, s.etf);
         codes.insert(s.code);

@@ -14,8 +14,8 @@ struct MarketStock {
     int market = 1;      // 1 KOSPI, 2 KOSDAQ
     int etf = 0;         // ETFGUBUN: 1 for an exchange-traded fund (tick 5 at any price)
     int prevClose = 0;   // the base of the day's change, on a tick
-    int upperLimit = 0;  // the highest price on a tick within +30 % of prevClose
-    int lowerLimit = 0;  // the lowest price on a tick within -30 % of prevClose
+    int upperLimit = 0;  // the day's limits of prevClose as the exchange sets them (ov::DailyPriceLimits)
+    int lowerLimit = 0;
     double weight = 1;   // share of the market's trades and of its index
     std::int64_t prevVolume = 0;
     int marginRate = 100;  // ET_SJKRATE: the deposit rate of a credit buy in percent; 100 allows no credit
@@ -27,7 +27,7 @@ struct MarketStock {
     // The nearest price on the stock's grid at or below `price`, and at or above it.
     int FloorTick(int price) const;
     int CeilTick(int price) const;
-    // Limits of a previous close: within +-30 %, on ticks of the stock's market and fund flag.
+    // The day's limits of a previous close, as the exchange sets them (ov::DailyPriceLimits).
     static int UpperLimit(int prevClose, int market, int etf);
     static int LowerLimit(int prevClose, int market, int etf);
 };

@@ -206,12 +206,13 @@ TEST_F(Training, TheReplayOfADayStartsFromThatDaysBaseWithinItsLimits)
                       down = std::stoi(Tag(reference, "DNLMTPRICE"));
             EXPECT_EQ(base, day.base);
             EXPECT_EQ(Tag(reference, "JNILVOL"), std::to_string(day.volume));
-            // The limits: the grid's farthest prices within 30 % of the base.
+            // The limits: the exchange's, within 30 % of the base: the width cut to the base's tick
+            // (the lower limit), the upper limit cut to its own (the grid's farthest price there).
             EXPECT_TRUE(stock.OnTick(up) && stock.OnTick(down));
             EXPECT_LE(up * 10LL, base * 13LL);
             EXPECT_GT((up + stock.TickUp(up)) * 10LL, base * 13LL);
             EXPECT_GE(down * 10LL, base * 7LL);
-            EXPECT_LT((down - stock.TickDown(down)) * 10LL, base * 7LL);
+            EXPECT_EQ(base - down, base * 3 / 10 / stock.TickUp(base) * stock.TickUp(base));
             // The memo says the same base: "기준가 72,000원".
             const std::string soc = Tag(memo, "SOC");
             const std::size_t said = soc.find("기준가 ");

@@ -231,14 +231,13 @@ void COrderBuy::SetPrice(int price)
     price_->setText(ov::Commas(price));
 }
 
-int COrderBuy::Tick(std::int64_t price) const
+std::int64_t COrderBuy::StepPrice(std::int64_t price, int direction) const
 {
-    if (!stock_)
-        return 5;
-    if (stock_->GetTagInt64(ov::tag::ETFGUBUN, 0) >= 1)
-        return 5;
-    return ov::GetTickSize(static_cast<int>(std::clamp<std::int64_t>(price, 0, INT32_MAX)),
-                           static_cast<int>(stock_->GetTagInt64(ov::tag::MARKET, 0)));
+    // Without a stock a fund's 5 won.
+    const int market = stock_ ? static_cast<int>(stock_->GetTagInt64(ov::tag::MARKET, 0)) : 0;
+    const int etf = stock_ ? static_cast<int>(stock_->GetTagInt64(ov::tag::ETFGUBUN, 0)) : 1;
+    const int at = static_cast<int>(std::clamp<std::int64_t>(price, 0, INT32_MAX));
+    return direction > 0 ? ov::NextPriceUp(at, market, etf) : ov::NextPriceDown(at, market, etf);
 }
 
 std::int64_t COrderBuy::DefaultAmount() const
@@ -394,7 +393,7 @@ void COrderBuy::StepSpin(int id, int d)
             hold_->setText(Fixed("%.2f", v));
         } else if (ov::IsFixedPriceHold(type)) {
             const std::int64_t v = hold_->GetInt64();
-            hold_->setText(ov::Commas(std::max<std::int64_t>(0, v + d * Tick(v))));
+            hold_->setText(ov::Commas(StepPrice(v, d)));
         }
         break;
     }

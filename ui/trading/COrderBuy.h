@@ -106,7 +106,8 @@ private:
     void RunPricePicker();
     std::int64_t DefaultAmount() const;
     void DrawHoldInfo(class QPainter& p);
-    int Tick(std::int64_t price) const;
+    // The next price on the stock's grid above (direction > 0) or below `price`.
+    std::int64_t StepPrice(std::int64_t price, int direction) const;
 
     OrderEntryLink& link_;
     std::shared_ptr<const ov::Packet> stock_;

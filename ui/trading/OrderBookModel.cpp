@@ -202,8 +202,7 @@ void OrderBookModel::OnSnapshot(const ov::Packet& p)
         b.basePrice = base;
         const int market = int(b.MasterInt(ov::tag::MARKET));
         const int etf = int(b.MasterInt(ov::tag::ETFGUBUN));
-        const int upper = ov::RoundToTick(int(double(base) * 0.3 + double(base)), market, etf);
-        const int lower = ov::RoundToTick(int(double(base) - double(base) * 0.3), market, etf);
+        const auto [upper, lower] = ov::DailyPriceLimits(base, market, etf);
         if (b.master) {
             auto entry = std::make_shared<ov::Packet>(*b.master);
             entry->SetTagInt64(ov::tag::KPRC, base);
@@ -322,16 +321,13 @@ void OrderBookModel::OnLevels(std::u16string_view line)
 
 int OrderBookModel::StepUp(int price) const
 {
-    const int etf = int(book_.MasterInt(ov::tag::ETFGUBUN));
-    return price + (etf > 0 ? 5 : ov::GetTickSize(price, int(book_.MasterInt(ov::tag::MARKET))));
+    return ov::NextPriceUp(price, int(book_.MasterInt(ov::tag::MARKET)), int(book_.MasterInt(ov::tag::ETFGUBUN)));
 }
 
 int OrderBookModel::StepDown(int price) const
 {
-    // The tick of the price below: from 10,000 (tick 50) the next lower price is 9,990 (tick 10),
-    // so no valid level between is passed over.
-    const int etf = int(book_.MasterInt(ov::tag::ETFGUBUN));
-    return price - (etf > 0 ? 5 : ov::GetTickSize(price - 1, int(book_.MasterInt(ov::tag::MARKET))));
+    // From 10,000 (tick 50) the next lower price is 9,990 (tick 10): no valid level is passed over.
+    return ov::NextPriceDown(price, int(book_.MasterInt(ov::tag::MARKET)), int(book_.MasterInt(ov::tag::ETFGUBUN)));
 }
 
 void OrderBookModel::Continue(bool snapshot)

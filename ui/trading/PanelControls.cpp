@@ -90,12 +90,12 @@ std::int64_t StepOrderPrice(const ov::Packet& stock, std::int64_t price, std::in
         price = quote;
     if (price == 0)
         return 0;
-    const int tick = stock.GetTagInt64(ov::tag::ETFGUBUN, 0) >= 1
-                         ? 5
-                         : ov::GetTickSize(static_cast<int>(std::clamp<std::int64_t>(price, 0, INT32_MAX)),
-                                           static_cast<int>(stock.GetTagInt64(ov::tag::MARKET, 0)));
+    const int market = static_cast<int>(stock.GetTagInt64(ov::tag::MARKET, 0));
+    const int etf = static_cast<int>(stock.GetTagInt64(ov::tag::ETFGUBUN, 0));
+    const int at = static_cast<int>(std::clamp<std::int64_t>(price, 0, INT32_MAX));
     const std::int64_t up = stock.GetTagInt64(ov::tag::UPLMTPRICE, 0), down = stock.GetTagInt64(ov::tag::DNLMTPRICE, 0);
-    return direction > 0 ? std::min(price + tick, up > 0 ? up : INT64_MAX) : std::max(price - tick, down);
+    return direction > 0 ? std::min<std::int64_t>(ov::NextPriceUp(at, market, etf), up > 0 ? up : INT64_MAX)
+                         : std::max<std::int64_t>(ov::NextPriceDown(at, market, etf), down);
 }
 
 namespace {

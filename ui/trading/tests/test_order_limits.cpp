@@ -8,6 +8,7 @@
 #include "platform/text/Codepage.h"
 #include "ui/trading/BuyOrder.h"
 #include "ui/trading/OrderLimits.h"
+#include "ui/trading/PanelControls.h"
 #include "ui/trading/SellOrder.h"
 
 namespace ovui {
@@ -151,6 +152,29 @@ TEST(OrderLimits, PricesAndNumbersTheExchangeWouldRefuseAreRefusedBeforeSending)
             EXPECT_EQ(s.kind, OrderStep::Kind::Send) << ovp::Utf16ToUtf8(s.text);
         }
     }
+}
+
+// The price arrows of every page step to the next price of the grid: across a band edge by the
+// tick of the band they land in (no price passed over), never past the day's limits.
+TEST(OrderLimits, PriceArrowsStepAcrossBandEdgesToTheNextPrice)
+{
+    const auto wide = Stock(2, 0, 900000, 1000);
+    const struct {
+        std::shared_ptr<const ov::Packet> stock;
+        std::int64_t price, up, down;
+    } cases[] = {
+        {wide, 2000, 2005, 1999},       {wide, 5000, 5010, 4995},       {wide, 20000, 20050, 19990},
+        {wide, 50000, 50100, 49950},    {wide, 200000, 200500, 199900}, {wide, 500000, 501000, 499500},
+        {wide, 199900, 200000, 199800}, {kKospi, 162500, 162500, 162400}, {kKospi, 87500, 87600, 87500},
+        {kEtf, 10000, 10005, 9995},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.price);
+        EXPECT_EQ(StepOrderPrice(*c.stock, c.price, 0, 1), c.up);
+        EXPECT_EQ(StepOrderPrice(*c.stock, c.price, 0, -1), c.down);
+    }
+    // An empty price steps from the quote.
+    EXPECT_EQ(StepOrderPrice(*wide, 0, 200000, -1), 199900);
 }
 
 TEST(OrderLimits, StrategyPercentagesOfABuyAreNumbersWithinWhatAPriceCanMove)

@@ -190,7 +190,8 @@ bool SimOrderDesk::OnNewOrder(const SimTrRequest& req, std::string& message, std
             message = refusal_;
             return true;
         }
-        if (const std::string refused = RefusalOf(o.code, o.hocode, o.price); !refused.empty()) {
+        if (std::string refused = PriceByKind(o); !refused.empty() ||
+                                                  !(refused = RefusalOf(o.code, o.hocode, o.price)).empty()) {
             message = SimBrokerScript::Utf8ToCp949(refused);
             return true;
         }
@@ -248,7 +249,8 @@ bool SimOrderDesk::OnChange(const SimTrRequest& req, std::string& message, std::
         if (modify) {
             change.hocode = b.size() > 72 ? b.substr(71, 2) : it->hocode;
             change.price = std::atoi(Trimmed(b, 74, 10).c_str());
-            if (const std::string wrong = RefusalOf(change.code, change.hocode, change.price); !wrong.empty()) {
+            if (std::string wrong = PriceByKind(change);
+                !wrong.empty() || !(wrong = RefusalOf(change.code, change.hocode, change.price)).empty()) {
                 message = SimBrokerScript::Utf8ToCp949(wrong);
                 return true;
             }
@@ -426,6 +428,31 @@ std::string SimOrderDesk::PriceRefusal(const std::string& code, const std::strin
 {
     std::lock_guard lock(mu_);
     return RefusalOf(code, hocode, price);
+}
+
+std::string SimOrderDesk::PriceByKind(Order& o)
+{
+    // The exchange has no session for these in this market: it takes them only in their hours.
+    if (o.hocode == "61")
+        return "02721 장개시전시간외종가 주문 가능 시간(08:30~08:40)이 아닙니다.";
+    if (o.hocode == "81")
+        return "02722 시간외종가 주문 가능 시간(15:40~16:00)이 아닙니다.";
+    if (o.hocode == "82")
+        return "02723 시간외단일가 주문 가능 시간(16:00~18:00)이 아닙니다.";
+    const bool best = o.hocode == "06", first = o.hocode == "07";
+    if (!best && !first)
+        return {};
+    // 최유리: the best price of the other side (a buy at the best ask); 최우선: the best of its own
+    // side (a buy at the best bid). From then on it is a limit order at that price.
+    const bool asks = (o.side == '1') != best;
+    const Book* book = BookOf(o.code);
+    const std::vector<Level>* side = book ? (asks ? &book->asks : &book->bids) : nullptr;
+    const auto at = side ? std::find_if(side->begin(), side->end(), [](const Level& l) { return l.price > 0 && l.qty > 0; })
+                         : std::vector<Level>::const_iterator{};
+    if (!side || at == side->end())
+        return best ? "02724 최유리지정가 주문의 상대호가가 없습니다." : "02725 최우선지정가 주문의 우선호가가 없습니다.";
+    o.price = at->price;
+    return {};
 }
 
 std::string SimOrderDesk::RefusalOf(const std::string& code, const std::string& hocode, int price) const

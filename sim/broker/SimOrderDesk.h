@@ -1,7 +1,9 @@
 // ovsim's broker as an exchange's order desk: a new order (CSPAT00601) is checked as the
 // exchange checks it (a limit price on the stock's tick and within the day's limits, else the
-// broker's refusal without an order number), gets the next order number in its reply and is
-// kept; the desk then sends the order's acceptance (SC0) at once and its fills (SC1) when they
+// broker's refusal without an order number; 최유리지정가 takes the best price of the other side of
+// the book, 최우선지정가 the best of its own, and rests as a limit order there; the after-hours
+// kinds are refused, as the market has no such session), gets the next order number in its reply
+// and is kept; the desk then sends the order's acceptance (SC0) at once and its fills (SC1) when they
 // come (never before the acceptance), as the account's real-time records, and scripted quotes as
 // trade records (S3_ for the KOSPI, K3_ for the KOSDAQ). Records go to the newest real-time
 // connection, and only for feeds the client has registered.
@@ -83,7 +85,7 @@ public:
         char side = '2';   // '1' sell, '2' buy
         std::int64_t qty = 0;
         int price = 0;       // 0 for a market order
-        std::string hocode{};  // "00" limit, "03" market
+        std::string hocode{};  // "00" limit, "03" market, "05" conditional, "06" / "07" priced by the book
         std::string credit{};  // "000" cash; "003" and others a credit buy; a sell's repayment type
         int loanDate = 0;    // the loan a credit sell repays (YYYYMMDD), 0 for cash
         std::int64_t filled = 0;
@@ -196,6 +198,9 @@ private:
     bool AnswerQuote(const SimTrRequest& req, std::string& data);
     const MarketStock* ListingOf(const std::string& code) const;  // under mu_
     std::string RefusalOf(const std::string& code, const std::string& hocode, int price) const;  // under mu_
+    // Under mu_: the price of an order the exchange prices itself (최유리 and 최우선지정가) from the
+    // book, or the refusal of an order the market takes at no time (the after-hours kinds).
+    std::string PriceByKind(Order& o);
     void Run();
     // One pass of a script file: its timed lines, the stocks its quotes move, whether it repeats,
     // and the stock whose watching starts it ("watch CODE"; empty: at once).

@@ -423,6 +423,57 @@ TEST(BrokerExchange, LimitOrdersRestUntilTheBookReachesThemAndThenFillAtTheirOwn
     EXPECT_EQ(x.Fills().back(), F(1004, 1, 142000));
 }
 
+// Every price type the order pages offer is taken as the exchange takes it: 최유리지정가 at the best
+// price of the other side, 최우선지정가 at the best of its own side, both resting as limit orders
+// there; 조건부지정가 as a limit order; the after-hours kinds, which this market has no session for,
+// refused with their hours. Without a book there is no price for 최유리 or 최우선 to take.
+TEST(BrokerExchange, EveryPriceTypeThePagesOfferIsTakenAsTheExchangeTakesIt)
+{
+    Exchange x;
+    EXPECT_EQ(x.Order("000660", 1, 0, '2', "06"), SimBrokerScript::Utf8ToCp949("02724 최유리지정가 주문의 상대호가가 없습니다."));
+    EXPECT_EQ(x.Order("000660", 1, 0, '2', "07"), SimBrokerScript::Utf8ToCp949("02725 최우선지정가 주문의 우선호가가 없습니다."));
+    x.Quote(140500, 3, 140000, 5);
+    struct Case {
+        const char* what;
+        char side;
+        std::string hocode;
+        int price;
+        std::string answer;
+        int orderPrice;
+    };
+    const Case cases[] = {
+        {"a 최유리 buy takes the ask", '2', "06", 0, "0000001001", 140500},
+        {"a 최우선 buy joins the bid", '2', "07", 0, "0000001002", 140000},
+        {"a 최유리 sell takes the bid", '1', "06", 0, "0000001003", 140000},
+        {"a 최우선 sell joins the ask", '1', "07", 0, "0000001004", 140500},
+        {"a 조건부지정가 buy is a limit order", '2', "05", 139000, "0000001005", 139000},
+        {"시장가", '2', "03", 0, "0000001006", 0},
+        {"장개시전시간외종가", '2', "61", 0, "02721 장개시전시간외종가 주문 가능 시간(08:30~08:40)이 아닙니다.", -1},
+        {"시간외종가", '1', "81", 0, "02722 시간외종가 주문 가능 시간(15:40~16:00)이 아닙니다.", -1},
+        {"시간외단일가", '2', "82", 140000, "02723 시간외단일가 주문 가능 시간(16:00~18:00)이 아닙니다.", -1},
+        {"a 조건부지정가 off the tick", '2', "05", 139150, "02705 주문가격이 호가단위에 맞지 않습니다.", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(x.Order("000660", 1, c.price, c.side, c.hocode), SimBrokerScript::Utf8ToCp949(c.answer));
+        if (c.orderPrice >= 0) {
+            const auto o = x.desk.Orders().back();
+            EXPECT_EQ(o.price, c.orderPrice);
+            EXPECT_EQ(o.hocode, c.hocode);
+        }
+    }
+    // The book comes again: the 최유리 orders and the market buy trade at the book's prices, the
+    // 최우선 and 조건부 orders rest at theirs.
+    x.Quote(140500, 3, 140000, 5);
+    using F = std::tuple<int, std::int64_t, int>;
+    EXPECT_EQ(x.Fills(), (std::vector<F>{{1001, 1, 140500}, {1003, 1, 140000}, {1006, 1, 140500}}));
+    for (int no : {1002, 1004, 1005})
+        EXPECT_EQ(x.Open(no), 1) << no;
+    // The market reaches the resting 최우선 buy: it fills at its own price.
+    x.Quote(140000, 5, 139500, 5);
+    EXPECT_EQ(x.Fills().back(), F(1002, 1, 140000));
+}
+
 // A modification or cancellation of an order that filled whole before it came is refused with the
 // broker's message that says so (the engine shows it to the user), and the order stands filled.
 TEST(BrokerExchange, AChangeOfAFilledOrderIsRefusedWithAMessageThatItFilled)

@@ -8,6 +8,8 @@
 // told its message. The market stands still for the test, so the book's best ask is known.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "common/numbers/TickSize.h"
 #include "tests/e2e/DesktopChain.h"
 
@@ -29,7 +31,7 @@ protected:
     // Logged in with the default stock's book shown: the best ask clicked, 10 shares picked (the
     // picker's first preset), credit chosen when asked, the order button pressed; then Enter on
     // the confirmation. Returns the price the click gave.
-    int Buy(Ov2& ov2, bool credit)
+    int Buy(Ov2& ov2, bool credit, int priceTypeRow = 0)
     {
         WaitStarted(ov2);
         EXPECT_TRUE(WaitUntil([&] { return BestAskInk("buy-road-main.png") > 20; }, 40s)) << "the book shows no asks\n"
@@ -39,6 +41,15 @@ protected:
         EXPECT_TRUE(Click(window, Book(173, kBestAskY)));
         EXPECT_TRUE(ov2.WaitSaid("order book price ", 10s)) << ov2.Log();
         const int price = ClickedPrice(ov2.Log());
+        if (priceTypeRow > 0) {
+            // The price-type list opened, the row chosen with the keys as a user may (the open
+            // list holds the keyboard).
+            EXPECT_TRUE(Click(window, Panel(113, 48)));
+            std::this_thread::sleep_for(1s);
+            QStringList keys(priceTypeRow, "Down");
+            EXPECT_TRUE(Xdo(QStringList{"key"} + keys << "Return"));
+            Shot(window, "buy-road-price-type.png");
+        }
 
         EXPECT_TRUE(Click(window, Panel(193, 77)));  // "주"
         QString picker;
@@ -91,6 +102,29 @@ TEST_F(BuyRoad, TheBooksAskAndAPickedQuantityReachTheBrokerAreAcceptedFilledAndH
     EXPECT_EQ(Sent("CSPAQ00600"), 0);
     EXPECT_FALSE(ov2->Said("exit popup")) << ov2->Log();
     EXPECT_TRUE(ov2->Running());
+}
+
+// 최유리지정가 and 최우선지정가 go out without a price: the exchange prices them from the book. A
+// 최유리 buy takes the best ask, fills there and is held.
+TEST_F(BuyRoad, ABestPriceBuyGoesOutWithoutAPriceAndFillsAtTheBestAsk)
+{
+    auto ov2 = StartOnDisplay();
+    Buy(*ov2, false, 3);  // 최유리지정가
+    const MarketQuote q = feed->Model().Quote(feed->Model().Find("005930"));
+    ASSERT_TRUE(WaitUntil([&] { return !desk->Orders().empty(); }, 30s)) << ov2->Log();
+    const SimOrderDesk::Order order = desk->Orders().front();
+    EXPECT_EQ(order.hocode, "06");
+    EXPECT_EQ(order.price, q.ask);
+    EXPECT_TRUE(ov2->WaitSaid("log 3 [매수주문] 삼성전자 를 10 주 (최유리지정가) 주문가격 0", 30s)) << ov2->Log();
+    ASSERT_TRUE(WaitUntil([&] { return !desk->Fills().empty(); }, 30s)) << ov2->Log();
+    EXPECT_EQ(desk->Fills().front().price, q.ask);
+    EXPECT_TRUE(ov2->WaitSaid("[매수체결]", 30s)) << ov2->Log();
+    EXPECT_TRUE(WaitUntil([&] { return HoldingInk() > holdingInkBefore + 15; }, 30s))
+        << "no holding in the buy panel\n"
+        << ov2->Log();
+    Hands().Shot("root", ScreenshotFile("buy-road-best-price-filled.png"));
+    EXPECT_FALSE(ov2->Said("주문가격이 호가단위에 맞지 않습니다.")) << ov2->Log();
+    EXPECT_FALSE(ov2->Said("exit popup")) << ov2->Log();
 }
 
 TEST_F(BuyRoad, ACreditBuyAsksWhatTheCreditBuysThenOrdersOnCredit)

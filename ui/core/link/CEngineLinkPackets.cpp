@@ -309,6 +309,21 @@ void CEngineLink::RestartAfterLoss()
         ForgetEngineWindow();
 }
 
+namespace {
+
+// The price of a refused order as its line says it ("70,000원,"): an order without a price by its
+// kind ("최유리지정가,"), never as "0원"; nothing when it names neither (a cancellation).
+std::u16string RefusedPrice(const ov::Packet& p)
+{
+    if (ov::ParseDecimalInt64(p.GetTag(ov::tag::PRC)) > 0)
+        return WithCommas(p.GetTag(ov::tag::PRC)) + u"원,";
+    if (const std::u16string kind = p.GetTag(ov::tag::HOCODE_NM); !kind.empty())
+        return kind + u",";
+    return p.GetTag(ov::tag::HOCODE) == u"03" ? u"시장가," : u"";
+}
+
+}  // namespace
+
 bool CEngineLink::OrderFailed(const ov::Packet& p, const std::u16string& name, const std::u16string& error)
 {
     // An order the engine answers with ERR was not placed (refused, or it could not be sent), or
@@ -327,8 +342,7 @@ bool CEngineLink::OrderFailed(const ov::Packet& p, const std::u16string& name, c
     if (error == u"TIMEOUT")
         Log(1, u"[" + kind + u"] " + name + u" 주문에 증권사 응답이 없습니다. 주문내역을 확인하세요.");
     else
-        Log(1, u"[" + kind + u"거부] " + name + u" , " + WithCommas(p.GetTag(ov::tag::PRC)) + u"원," +
-                   p.GetTag(ov::tag::QTY) + u"주");
+        Log(1, u"[" + kind + u"거부] " + name + u" , " + RefusedPrice(p) + p.GetTag(ov::tag::QTY) + u"주");
     return true;
 }
 

@@ -558,7 +558,15 @@ TEST_F(EngineAnswers, FailedOrderAnswersAreToldAsFailuresNotAsPlacedOrders)
          "1 [매수주문거부] 삼성전자 , 70,000원,10주"},
         {u"<IDX>1</IDX><AUTO>1</AUTO><SHCODE>035720</SHCODE><QTY>2</QTY><PRC>51000</PRC><ERR>TIMEOUT</ERR>",
          "1 [매수주문] 카카오 주문에 증권사 응답이 없습니다. 주문내역을 확인하세요."},
-        {u"<IDX>2</IDX><HNAME>엘지</HNAME><QTY>3</QTY><PRC>0</PRC><ERR>1</ERR>", "1 [매도주문거부] 엘지 , 0원,3주"},
+        // An order without a price is told by its kind, never as "0원".
+        {u"<IDX>2</IDX><HNAME>엘지</HNAME><QTY>3</QTY><PRC>0</PRC><ERR>1</ERR>", "1 [매도주문거부] 엘지 , 3주"},
+        {u"<IDX>2</IDX><HNAME>엘지</HNAME><QTY>3</QTY><HOCODE>03</HOCODE><PRC>0</PRC><ERR>1</ERR>",
+         "1 [매도주문거부] 엘지 , 시장가,3주"},
+        {u"<IDX>1</IDX><SHCODE>005930</SHCODE><QTY>4</QTY><HOCODE>06</HOCODE><HOCODE_NM>최유리지정가</"
+         u"HOCODE_NM><PRC>0</PRC><ERR>1</ERR>",
+         "1 [매수주문거부] 삼성전자 , 최유리지정가,4주"},
+        {u"<IDX>4</IDX><SHCODE>035720</SHCODE><ODRNO>77</ODRNO><QTY>5</QTY><ERR>1</ERR>",
+         "1 [취소주문거부] 카카오 , 5주"},
         {u"<IDX>2</IDX><HNAME>엘지</HNAME><QTY>3</QTY><PRC>0</PRC><ERR>TIMEOUT</ERR>",
          "1 [매도주문] 엘지 주문에 증권사 응답이 없습니다. 주문내역을 확인하세요."},
         {u"<IDX>3</IDX><SHCODE>035720</SHCODE><ODRNO>77</ODRNO><QTY>5</QTY><PRC>51000</PRC><ERR>1</ERR>",

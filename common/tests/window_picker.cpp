@@ -276,6 +276,52 @@ TEST(StockPickerWindow, AClickSelectsTheWholeTextAndTheNextCodeReplacesIt)
     EXPECT_EQ(edit->selectedText(), QStringLiteral("000050"));
 }
 
+// Ctrl+A, then a new code typed with a pause in it: the keys of the shortcut change no text, so
+// their release neither chooses the stock shown again nor, a moment later, selects the digits
+// typed meanwhile (which the next ones would then replace: "30" and the old stock).
+TEST(StockPickerWindow, CtrlAThenANewCodeChoosesIt)
+{
+    Receiver owner, mainWindow;
+    QWidget form;
+    form.resize(300, 60);
+    auto* picker = new CStkWnd(owner.handle(), mainWindow.handle(), &form, IDB_PICKER_SEARCH, IDB_PICKER_DROP);
+    picker->setGeometry(5, 5, 200, 22);
+    picker->stockList = SixStocks();
+    picker->codeMode = 1;
+    form.show();
+    form.activateWindow();
+    QLineEdit* edit = picker->Edit();
+    edit->setFocus();
+    windowtest::TypeKeys(edit, QStringLiteral("000030"));
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return owner.picked.size() == 1u; }, 2s));
+    ovp::test::ServeFor(300ms);  // the focus timer has run
+    const auto send = [&](QEvent::Type type, int key, Qt::KeyboardModifiers mods, const QString& text = {}) {
+        QKeyEvent e(type, key, mods, text);
+        QApplication::sendEvent(edit, &e);
+    };
+    send(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    send(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+    send(QEvent::KeyRelease, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+    send(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("000030"));
+    windowtest::TypeKeys(edit, QStringLiteral("0059"));
+    ovp::test::ServeFor(250ms);  // a person's pause: longer than the focus timer
+    windowtest::TypeKeys(edit, QStringLiteral("30"));
+    ovp::test::ServeFor(0ms);
+    EXPECT_EQ(edit->text(), QStringLiteral("005930"));
+    ASSERT_EQ(owner.picked.size(), 2u) << "the shortcut chose the stock shown again";
+    EXPECT_EQ(owner.picked[1].stock->GetTag("SHCODE"), u"005930");
+    // A paste with Ctrl+V changes the text: its release filters it.
+    edit->selectAll();
+    send(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    edit->insert(QStringLiteral("000050"));  // what the paste writes
+    send(QEvent::KeyRelease, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+    send(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    ovp::test::ServeFor(0ms);
+    ASSERT_EQ(owner.picked.size(), 3u);
+    EXPECT_EQ(owner.picked[2].stock->GetTag("SHCODE"), u"000050");
+}
+
 // A picker shown as a window of its own gives its edit the focus when it is activated.
 TEST(StockPickerWindow, ActivationGivesTheEditTheFocus)
 {

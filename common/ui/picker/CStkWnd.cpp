@@ -100,6 +100,7 @@ void CStkWnd::ShowStockName(const Packet& stock)
     if (name.empty())
         return;
     edit_->setText(ovp::ToQString(name));
+    seen_ = name;
     SetTimer(kFocusTimer, 500);
 }
 
@@ -113,7 +114,8 @@ std::u16string CStkWnd::TypedText() const
 
 void CStkWnd::Filter()
 {
-    const FilterResult r = FilterStocks(stockList, TypedText());
+    seen_ = TypedText();
+    const FilterResult r = FilterStocks(stockList, seen_);
     FillList(r.rows);
     if (r.codeMatch) {
         SelectStock(r.codeMatch);
@@ -134,6 +136,7 @@ void CStkWnd::SelectStock(const StockPtr& stock)
     if (c.hidePicker)
         hide();
     edit_->setText(ovp::ToQString(c.editText));
+    seen_ = c.editText;
     ovp::Post<UmPickerSelect>(owner_, 0, std::make_unique<PickedStock>(PickedStock{stock, c.lParam}));
     SetTimer(kFocusTimer, 200);
 }
@@ -199,7 +202,16 @@ bool CStkWnd::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (!Nav(key->key()) && !key->isAutoRepeat() && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+        // A modifier, or a key held with Ctrl, Alt or Meta (Ctrl+A, Ctrl+C), writes nothing itself:
+        // its release filters only a text it changed (a paste). Filtering the code shown again
+        // would choose that stock again and select the digits being typed meanwhile.
+        const int k = key->key();
+        const bool modifierKey = k == Qt::Key_Control || k == Qt::Key_Shift || k == Qt::Key_Alt ||
+                                 k == Qt::Key_Meta || k == Qt::Key_AltGr;
+        const bool shortcut =
+            modifierKey || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (!Nav(k) && !key->isAutoRepeat() && k != Qt::Key_Tab && k != Qt::Key_Backtab &&
+            (!shortcut || TypedText() != seen_))
             Filter();
         return false;
     }

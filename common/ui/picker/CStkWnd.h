@@ -93,6 +93,7 @@ private:
     CBitButton* drop_;
     CStkListWnd* dropList_;  // a child: destroyed with the picker
     QString preedit_;        // the input method's text in composition
+    std::u16string seen_;    // the text the picker last filtered or wrote itself
 };
 
 }  // namespace ov::picker

@@ -80,6 +80,24 @@ std::vector<std::u16string> Names(const StockList& l)
     return v;
 }
 
+// A code-mode picker over the six stocks in a shown form, its owner receiving the choices.
+struct CodePickerInForm {
+    Receiver owner, mainWindow;
+    QWidget form;
+    QLineEdit* edit = nullptr;
+    CodePickerInForm()
+    {
+        form.resize(300, 60);
+        auto* picker = new CStkWnd(owner.handle(), mainWindow.handle(), &form, IDB_PICKER_SEARCH, IDB_PICKER_DROP);
+        picker->setGeometry(5, 5, 200, 22);
+        picker->stockList = SixStocks();
+        picker->codeMode = 1;
+        form.show();
+        form.activateWindow();
+        edit = picker->Edit();
+    }
+};
+
 }  // namespace
 
 TEST(StockPickerWindow, TypingKeysChoicesAndTheDropList)
@@ -237,16 +255,10 @@ TEST(StockPickerWindow, DropListClicksButtonsTabAndFocus)
 // instead of landing inside it, and chooses its stock.
 TEST(StockPickerWindow, AClickSelectsTheWholeTextAndTheNextCodeReplacesIt)
 {
-    Receiver owner, mainWindow;
-    QWidget form;
-    form.resize(300, 60);
-    auto* picker = new CStkWnd(owner.handle(), mainWindow.handle(), &form, IDB_PICKER_SEARCH, IDB_PICKER_DROP);
-    picker->setGeometry(5, 5, 200, 22);
-    picker->stockList = SixStocks();
-    picker->codeMode = 1;
-    form.show();
-    form.activateWindow();
-    QLineEdit* edit = picker->Edit();
+    CodePickerInForm f;
+    Receiver& owner = f.owner;
+    QWidget& form = f.form;
+    QLineEdit* edit = f.edit;
     const auto typeKeys = [&](const QString& keys) {
         windowtest::TypeKeys(edit, keys);
         ovp::test::ServeFor(0ms);
@@ -281,16 +293,9 @@ TEST(StockPickerWindow, AClickSelectsTheWholeTextAndTheNextCodeReplacesIt)
 // typed meanwhile (which the next ones would then replace: "30" and the old stock).
 TEST(StockPickerWindow, CtrlAThenANewCodeChoosesIt)
 {
-    Receiver owner, mainWindow;
-    QWidget form;
-    form.resize(300, 60);
-    auto* picker = new CStkWnd(owner.handle(), mainWindow.handle(), &form, IDB_PICKER_SEARCH, IDB_PICKER_DROP);
-    picker->setGeometry(5, 5, 200, 22);
-    picker->stockList = SixStocks();
-    picker->codeMode = 1;
-    form.show();
-    form.activateWindow();
-    QLineEdit* edit = picker->Edit();
+    CodePickerInForm f;
+    Receiver& owner = f.owner;
+    QLineEdit* edit = f.edit;
     edit->setFocus();
     windowtest::TypeKeys(edit, QStringLiteral("000030"));
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return owner.picked.size() == 1u; }, 2s));

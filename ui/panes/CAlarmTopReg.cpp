@@ -171,8 +171,11 @@ void CAlarmTopReg::StepPrice(int box, bool up)
         Refuse(RefusedPrice::TooLarge);
         return;
     }
-    const int tick = EtfFlag() >= 1 ? 5 : ov::GetTickSize(static_cast<int>(value), Market());
-    const std::int64_t stepped = value + (up ? tick : -tick);
+    // The next price of the grid, across a band edge by the tick of the band it lands in; none
+    // below 0, and the top of the range has none above.
+    const int at = static_cast<int>(std::max<std::int64_t>(value, 0)), etf = EtfFlag() >= 1 ? 1 : 0;
+    const int next = up ? ov::NextPriceUp(at, Market(), etf) : ov::NextPriceDown(at, Market(), etf);
+    const std::int64_t stepped = up ? (next > at ? next : kMaxPrice + 1) : (value > 0 ? next : -1);
     if (stepped < 0 || stepped > kMaxPrice) {
         Refuse(stepped < 0 ? RefusedPrice::Negative : RefusedPrice::TooLarge);
         return;

@@ -164,7 +164,7 @@ void AutoTradeForm::Arrow(int arrow, int delta)
         break;
     case 133: {
         const std::int64_t high = std::clamp<std::int64_t>(Int(kHigh), 0, kMaxOrderPrice);
-        const std::int64_t v = high + StepOf<std::int64_t>(delta, Tick(high));
+        const std::int64_t v = StepPrice(high, delta);
         if (Int(kLow) > v)
             SetCommas(kLow, RangeLow(v));
         SetCommas(kHigh, v);
@@ -174,7 +174,7 @@ void AutoTradeForm::Arrow(int arrow, int delta)
     }
     case 134: {
         const std::int64_t low = std::clamp<std::int64_t>(Int(kLow), 0, kMaxOrderPrice);
-        const std::int64_t v = std::max<std::int64_t>(0, low + StepOf<std::int64_t>(delta, Tick(low)));
+        const std::int64_t v = StepPrice(low, delta);
         if (v > Int(kHigh)) {
             const double range = std::clamp(Decimal(kRange), 0.0, 100.0);
             SetCommas(kHigh,
@@ -189,7 +189,7 @@ void AutoTradeForm::Arrow(int arrow, int delta)
             StepHoldPercent(kHold, delta);
         } else if (ov::IsFixedPriceHold(h)) {
             const std::int64_t v = std::clamp<std::int64_t>(Int(kHold), 0, kMaxOrderPrice);
-            SetCommas(kHold, std::max<std::int64_t>(0, v + StepOf<std::int64_t>(delta, Tick(v))));
+            SetCommas(kHold, StepPrice(v, delta));
         }
         break;
     }

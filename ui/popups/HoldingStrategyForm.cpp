@@ -171,7 +171,7 @@ void HoldingStrategyForm::Arrow(int arrow, int delta)
         return;
     const auto stepPrice = [&](int id) {
         const std::int64_t v = std::clamp<std::int64_t>(Int(id), 0, kMaxOrderPrice);
-        SetCommas(id, std::max<std::int64_t>(0, v + StepOf<std::int64_t>(delta, Tick(v))));
+        SetCommas(id, StepPrice(v, delta));
     };
     switch (arrow) {
     case 112:

@@ -78,9 +78,10 @@ int StrategyForm::Etf() const
     return static_cast<int>(p_.GetTagInt64(ov::tag::ETFGUBUN, 0));
 }
 
-int StrategyForm::Tick(std::int64_t price) const
+std::int64_t StrategyForm::StepPrice(std::int64_t price, int delta) const
 {
-    return Etf() > 0 ? 5 : ov::GetTickSize(static_cast<int>(std::clamp<std::int64_t>(price, 0, INT32_MAX)), Market());
+    const int at = static_cast<int>(std::clamp<std::int64_t>(price, 0, INT32_MAX));
+    return delta <= 0 ? ov::NextPriceUp(at, Market(), Etf()) : ov::NextPriceDown(at, Market(), Etf());
 }
 
 void StrategyForm::ShowHoldEntry(int entry, int field, int arrow, const std::u16string& percent)

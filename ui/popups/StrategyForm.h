@@ -122,8 +122,10 @@ protected:
     void SetFixed2(int id, double value, bool absolute = false);
     int Market() const;
     int Etf() const;
-    // The tick of a price: 5 for an ETF, else the market's tick of that price.
-    int Tick(std::int64_t price) const;
+    // The next price of the stock's grid from `price` in an arrow's direction (up for a proposed
+    // change of 0 or less, as StepOf reads it): across a band edge by the tick of the band it
+    // lands in.
+    std::int64_t StepPrice(std::int64_t price, int delta) const;
     // A price put on the tick grid, an exact half tick down.
     std::int64_t OnGrid(std::int64_t price) const;
     // Clamps to 1-999 with 0 kept (the split counts of the registration popups), commas.

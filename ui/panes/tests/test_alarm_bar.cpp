@@ -3,6 +3,7 @@
 // nothing, and a price taken from a tile.
 #include <QApplication>
 #include <QKeyEvent>
+#include <tuple>
 
 #include "common/numbers/TickSize.h"
 #include "common/ui/COVEdit.h"
@@ -102,6 +103,13 @@ TEST_F(AlarmBar, StepsByOneTickAndTakesTilePrices)
     bar->StepPrice(0, false);
     bar->StepPrice(0, false);
     EXPECT_EQ(bar->PriceBox(0)->text(), QStringLiteral("24,950"));
+    // Across a band edge by the tick of the band it lands in: no price is passed over.
+    for (const auto& [from, up, to] : {std::tuple{"200,000", false, "199,900"}, std::tuple{"199,900", true, "200,000"},
+                                       std::tuple{"20,000", false, "19,990"}, std::tuple{"2,000", false, "1,999"}}) {
+        bar->PriceBox(0)->setText(QString::fromUtf8(from));
+        bar->StepPrice(0, up);
+        EXPECT_EQ(bar->PriceBox(0)->text(), QString::fromUtf8(to)) << from;
+    }
 
     // The upper arrow on an empty box gives the tick of the price 0.
     bar->PriceBox(1)->clear();

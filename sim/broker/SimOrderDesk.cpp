@@ -77,12 +77,6 @@ std::string FillCreditCode(const SimOrderDesk::Order& o)
     return o.side == '1' ? "33 " : "03 ";
 }
 
-// A holding's credit code: the one given, else "03" for a loan and "00" for cash.
-std::string HoldingCredit(int loanDate, std::string credit)
-{
-    return !credit.empty() ? credit : loanDate > 0 ? "03" : "00";
-}
-
 // A scripted quote as the market's trade at `hhmmss`: the quote's price, the open (the price unless
 // given), one share traded at the ask.
 MarketQuote TradeOf(const SimOrderDesk::Quote& q, int hhmmss)
@@ -109,15 +103,18 @@ MarketQuote TradeOf(const SimOrderDesk::Quote& q, int hhmmss)
 }  // namespace
 
 SimOrderDesk::SimOrderDesk(SimBrokerScript& script, SimBrokerServer& server, int firstOrderNo)
-    : script_(script), server_(server), nextOrderNo_(firstOrderNo)
+    : script_(script), server_(server), book_(firstOrderNo)
 {
+    // The account follows the fills first; then the desk, which sends their records.
+    book_.AddListener(account_);
+    book_.AddListener(*this);
     script_.onNewOrder = [this](const SimTrRequest& req, std::string& message, std::string& data) {
         return OnNewOrder(req, message, data);
     };
     script_.onHoldings = [this](std::string& data) {
         {
             std::lock_guard lock(mu_);
-            if (!keepsPositions_)
+            if (!account_.KeepsPositions())
                 return false;
         }
         data = HoldingsData();
@@ -127,7 +124,7 @@ SimOrderDesk::SimOrderDesk(SimBrokerScript& script, SimBrokerServer& server, int
     script_.AnswerTr("CSPAQ12200", 'D', [this](const SimTrRequest&, std::string&, std::string& data) {
         {
             std::lock_guard lock(mu_);
-            if (!keepsPositions_)
+            if (!account_.KeepsPositions())
                 return false;
         }
         data = AccountData();
@@ -183,31 +180,30 @@ bool SimOrderDesk::OnNewOrder(const SimTrRequest& req, std::string& message, std
         message = SimBrokerScript::Utf8ToCp949("02701 주문 내용을 확인해 주세요.");
         return true;  // refused: a message without an order number
     }
-    int delay = fillDelayMs_;
+    const int delay = fillDelayMs_;
+    int orderNo = 0;
     {
         std::lock_guard lock(mu_);
         if (!refusal_.empty()) {
             message = refusal_;
             return true;
         }
-        if (std::string refused = PriceByKind(o); !refused.empty() ||
-                                                  !(refused = RefusalOf(o.code, o.hocode, o.price)).empty()) {
-            message = SimBrokerScript::Utf8ToCp949(refused);
+        SeedBook(o.code);
+        o.tradesFrom = Clock::now() + std::chrono::milliseconds(delay);
+        orderNo = book_.Place(o);
+        if (orderNo == 0) {
+            message = SimBrokerScript::Utf8ToCp949(refused_);
             return true;
         }
-        o.orderNo = nextOrderNo_++;
-        o.tradesFrom = Clock::now() + std::chrono::milliseconds(delay);
-        orders_.push_back(o);
     }
-    data = Block(203).Put(0, std::string(193, '0')).Num(193, 10, o.orderNo).Take();
+    data = Block(203).Put(0, std::string(193, '0')).Num(193, 10, orderNo).Take();
     message = SimBrokerScript::Utf8ToCp949(o.side == '1' ? "00040 현물매도 주문이 완료되었습니다."
                                                          : "00039 현물매수 주문이 완료되었습니다.");
     // The acceptance follows the answer at once, as the exchange's; the fill comes later.
     std::lock_guard lock(mu_);
-    unaccepted_[o.orderNo] = o;
-    due_.emplace(Clock::now() + std::chrono::milliseconds(20), [this, no = o.orderNo] {
+    due_.emplace(Clock::now() + std::chrono::milliseconds(20), [this, orderNo] {
         std::lock_guard records(recordsMu_);
-        AcceptIfDue(no);
+        AcceptIfDue(orderNo);
     });
     if (delay > 0)
         due_.emplace(o.tradesFrom, [this, code = o.code] { Match(code); });
@@ -223,60 +219,36 @@ bool SimOrderDesk::OnChange(const SimTrRequest& req, std::string& message, std::
     const std::string& b = req.body;
     const int originalNo = std::atoi(Trimmed(b, 5, 10).c_str());
     const std::int64_t qty = std::atoll(Trimmed(b, 55, 16).c_str());
-    Order original, change;
-    bool refused = false;
+    const bool held = refuseChanges_;
+    SimOrderBook::Change c;
     {
         std::lock_guard lock(mu_);
-        auto it = std::find_if(orders_.begin(), orders_.end(), [&](const Order& o) { return o.orderNo == originalNo; });
-        if (it != orders_.end() && it->Open() <= 0 && it->cancelled == 0) {
-            // Filled whole before the change came: the exchange says so, the order stands filled.
-            message = SimBrokerScript::Utf8ToCp949(modify ? "02711 이미 체결된 주문이라 정정할 수 없습니다."
-                                                          : "02712 이미 체결된 주문이라 취소할 수 없습니다.");
-            return true;
+        const Order* original = book_.Find(originalNo);
+        std::string hocode;
+        if (original) {
+            SeedBook(original->code);
+            hocode = original->hocode;
         }
-        if (it == orders_.end() || it->Open() <= 0 || qty <= 0) {
-            message = SimBrokerScript::Utf8ToCp949(modify ? "02703 정정할 주문이 없습니다."
-                                                          : "02704 취소할 주문이 없습니다.");
-            return true;  // refused: a message without an order number
-        }
-        original = *it;
-        change = *it;
-        change.orderNo = nextOrderNo_++;
-        change.qty = std::min(qty, it->Open());
-        change.filled = 0;
-        change.cancelled = 0;
-        change.resting = false;
-        if (modify) {
-            change.hocode = b.size() > 72 ? b.substr(71, 2) : it->hocode;
-            change.price = std::atoi(Trimmed(b, 74, 10).c_str());
-            if (std::string wrong = PriceByKind(change);
-                !wrong.empty() || !(wrong = RefusalOf(change.code, change.hocode, change.price)).empty()) {
-                message = SimBrokerScript::Utf8ToCp949(wrong);
-                return true;
-            }
-            change.tradesFrom = Clock::now() + std::chrono::milliseconds(int(fillDelayMs_));
-        }
-        refused = refuseChanges_;
-        if (!refused) {
-            it->cancelled += change.qty;
-            if (modify) {
-                orders_.push_back(change);
-                // Its confirmation waits like an acceptance: a fill of the new order that comes
-                // sooner sends it first.
-                unconfirmed_[change.orderNo] = {original.orderNo, ChangeRecord(original, change, true)};
-            }
-        }
+        if (modify && b.size() > 72)
+            hocode = b.substr(71, 2);
+        const int price = modify ? std::atoi(Trimmed(b, 74, 10).c_str()) : 0;
+        c = book_.ChangeOrder(originalNo, qty, modify, hocode, price,
+                              Clock::now() + std::chrono::milliseconds(int(fillDelayMs_)), held);
+    }
+    if (!c.refusal.empty()) {
+        message = SimBrokerScript::Utf8ToCp949(c.refusal);
+        return true;  // refused: a message without an order number
     }
     const int at = modify ? 170 : 193;
-    data = Block(at + 10).Put(0, std::string(at, '0')).Num(at, 10, change.orderNo).Take();
+    data = Block(at + 10).Put(0, std::string(at, '0')).Num(at, 10, c.change.orderNo).Take();
     message =
         SimBrokerScript::Utf8ToCp949(modify ? "00132 정정주문이 완료되었습니다." : "00156 취소주문이 완료되었습니다.");
     // The confirmation follows the answer, on the desk's thread.
     std::lock_guard lock(mu_);
-    due_.emplace(Clock::now() + std::chrono::milliseconds(20), [this, original, change, modify, refused] {
+    due_.emplace(Clock::now() + std::chrono::milliseconds(20), [this, original = c.original, change = c.change, modify, held] {
         std::lock_guard records(recordsMu_);
         AcceptIfDue(original.orderNo);
-        if (refused)
+        if (held)
             Send("SC4", "", RefusalRecord(original, change.qty, change.price));
         else if (modify)
             ConfirmIfDue(change.orderNo);
@@ -284,10 +256,33 @@ bool SimOrderDesk::OnChange(const SimTrRequest& req, std::string& message, std::
             Send("SC3", "", ChangeRecord(original, change, false));
     });
     // The modified order trades as a new one does.
-    if (modify && !refused && fillDelayMs_ > 0)
-        due_.emplace(change.tradesFrom, [this, code = change.code] { Match(code); });
+    if (modify && !held && fillDelayMs_ > 0)
+        due_.emplace(c.change.tradesFrom, [this, code = c.change.code] { Match(code); });
     wake_.notify_all();
     return true;
+}
+
+void SimOrderDesk::OnAccept(const Order& o)
+{
+    unaccepted_[o.orderNo] = o;
+}
+
+void SimOrderDesk::OnRefuse(const Order&, const std::string& reason)
+{
+    refused_ = reason;
+}
+
+void SimOrderDesk::OnFill(const Order& o, std::int64_t qty, int price)
+{
+    traded_.push_back({o, qty, price});
+}
+
+void SimOrderDesk::OnCancel(const Order& original, const Order& change, bool modify)
+{
+    // A modification's confirmation waits like an acceptance: a fill of the new order that comes
+    // sooner sends it first.
+    if (modify)
+        unconfirmed_[change.orderNo] = {original.orderNo, ChangeRecord(original, change, true)};
 }
 
 void SimOrderDesk::RefuseNewOrders(std::string message)
@@ -311,7 +306,7 @@ bool SimOrderDesk::SendQuote(const Quote& q)
     {
         std::lock_guard lock(mu_);
         market = feed_;
-        if (const MarketStock* listing = ListingOf(q.code))
+        if (const MarketStock* listing = book_.ListingOf(q.code))
             feedCode = marketwire::TradeFeedCode(*listing);
     }
     if (market && market->Model().Find(q.code) >= 0) {
@@ -324,10 +319,7 @@ bool SimOrderDesk::SendQuote(const Quote& q)
     const MarketQuote trade = TradeOf(q, std::atoi(Now("%H%M%S", false).c_str()));
     {
         std::lock_guard lock(mu_);
-        lastTrade_[q.code] = trade;
-        Book& book = books_[q.code];
-        book.asks = {{q.ask > 0 ? q.ask : q.price, q.askQty}};
-        book.bids = {{q.bid > 0 ? q.bid : q.price, q.bidQty}};
+        book_.Trade(trade, Book{{{q.ask > 0 ? q.ask : q.price, q.askQty}}, {{q.bid > 0 ? q.bid : q.price, q.bidQty}}});
     }
     const bool sent = Send(q.feed, q.code, marketwire::TradeRecord(trade));
     Match(q.code);
@@ -340,7 +332,7 @@ void SimOrderDesk::Trade(MarketFeed& feed)
         std::lock_guard lock(mu_);
         feed_ = &feed;
         for (const MarketStock& s : feed.Model().Stocks())
-            listings_[s.code] = s;
+            book_.List(s);
     }
     feedListener_ = feed.AddListener([this](const MarketEvent& e) {
         if (e.kind == MarketEvent::Kind::Trade)
@@ -351,7 +343,7 @@ void SimOrderDesk::Trade(MarketFeed& feed)
 void SimOrderDesk::List(const MarketStock& stock)
 {
     std::lock_guard lock(mu_);
-    listings_[stock.code] = stock;
+    book_.List(stock);
 }
 
 namespace {
@@ -376,9 +368,8 @@ void SimOrderDesk::OnMarketTrade(const MarketQuote& q)
     bool waiting = false;
     {
         std::lock_guard lock(mu_);
-        lastTrade_[q.code] = q;
-        books_[q.code] = MarketBook(q);
-        for (const Order& o : orders_)
+        book_.Trade(q, MarketBook(q));
+        for (const Order& o : book_.Orders())
             waiting = waiting || (o.code == q.code && o.Open() > 0);
     }
     if (waiting)
@@ -390,126 +381,55 @@ bool SimOrderDesk::AnswerQuote(const SimTrRequest& req, std::string& data)
     const std::string code = req.body.substr(0, 6);
     std::lock_guard lock(mu_);
     MarketQuote q;
-    if (const auto it = lastTrade_.find(code); it != lastTrade_.end())
-        q = it->second;
+    if (const MarketQuote* last = book_.LastTrade(code))
+        q = *last;
     else if (const int stock = feed_ ? feed_->Model().Find(code) : -1; stock >= 0)
         q = feed_->Model().Quote(stock);
     else
         return false;
     // The best levels as the fills since that trade left them.
-    if (const Book* book = BookOf(code)) {
+    SeedBook(code);
+    if (const Book* book = book_.BookOf(code)) {
         q.ask = book->asks.empty() ? 0 : book->asks.front().price;
         q.bid = book->bids.empty() ? 0 : book->bids.front().price;
     }
-    const MarketStock* listing = ListingOf(code);
+    const MarketStock* listing = book_.ListingOf(code);
     data = marketwire::QuoteReply(q, listing ? SimBrokerScript::Utf8ToCp949(listing->name) : std::string());
     return true;
 }
 
-const MarketStock* SimOrderDesk::ListingOf(const std::string& code) const
+void SimOrderDesk::SeedBook(const std::string& code)
 {
-    const auto it = listings_.find(code);
-    return it == listings_.end() ? nullptr : &it->second;
-}
-
-SimOrderDesk::Book* SimOrderDesk::BookOf(const std::string& code)
-{
-    if (auto it = books_.find(code); it != books_.end())
-        return &it->second;
-    if (!feed_)
-        return nullptr;
-    const int stock = feed_->Model().Find(code);
-    if (stock < 0)
-        return nullptr;
-    return &(books_[code] = MarketBook(feed_->Model().Quote(stock)));
+    if (book_.HasBook(code) || !feed_)
+        return;
+    if (const int stock = feed_->Model().Find(code); stock >= 0)
+        book_.Seed(code, MarketBook(feed_->Model().Quote(stock)));
 }
 
 std::string SimOrderDesk::PriceRefusal(const std::string& code, const std::string& hocode, int price) const
 {
     std::lock_guard lock(mu_);
-    return RefusalOf(code, hocode, price);
-}
-
-std::string SimOrderDesk::PriceByKind(Order& o)
-{
-    // The exchange has no session for these in this market: it takes them only in their hours.
-    if (o.hocode == "61")
-        return "02721 장개시전시간외종가 주문 가능 시간(08:30~08:40)이 아닙니다.";
-    if (o.hocode == "81")
-        return "02722 시간외종가 주문 가능 시간(15:40~16:00)이 아닙니다.";
-    if (o.hocode == "82")
-        return "02723 시간외단일가 주문 가능 시간(16:00~18:00)이 아닙니다.";
-    const bool best = o.hocode == "06", first = o.hocode == "07";
-    if (!best && !first)
-        return {};
-    // 최유리: the best price of the other side (a buy at the best ask); 최우선: the best of its own
-    // side (a buy at the best bid). From then on it is a limit order at that price.
-    const bool asks = (o.side == '1') != best;
-    const Book* book = BookOf(o.code);
-    const std::vector<Level>* side = book ? (asks ? &book->asks : &book->bids) : nullptr;
-    const auto at = side ? std::find_if(side->begin(), side->end(), [](const Level& l) { return l.price > 0 && l.qty > 0; })
-                         : std::vector<Level>::const_iterator{};
-    if (!side || at == side->end())
-        return best ? "02724 최유리지정가 주문의 상대호가가 없습니다." : "02725 최우선지정가 주문의 우선호가가 없습니다.";
-    o.price = at->price;
-    return {};
-}
-
-std::string SimOrderDesk::RefusalOf(const std::string& code, const std::string& hocode, int price) const
-{
-    const MarketStock* s = ListingOf(code);
-    if (!s || hocode == "03")
-        return {};
-    if (!s->OnTick(price))
-        return "02705 주문가격이 호가단위에 맞지 않습니다.";
-    if (price > s->upperLimit)
-        return "02706 주문가격이 상한가를 초과하였습니다.";
-    if (price < s->lowerLimit)
-        return "02707 주문가격이 하한가 미만입니다.";
-    return {};
+    return book_.PriceRefusal(code, hocode, price);
 }
 
 void SimOrderDesk::Match(const std::string& code)
 {
     // The records of the trades go out in the order they happened, each after its acceptance.
     std::lock_guard records(recordsMu_);
-    struct Traded {
-        Order o;
-        std::int64_t qty;
-        int price;
-    };
     std::vector<Traded> traded;
     {
         std::lock_guard lock(mu_);
         if (fillDelayMs_ <= 0)
             return;
-        Book* book = BookOf(code);
-        if (!book)
-            return;
-        const auto now = Clock::now();
-        for (Order& o : orders_) {
-            if (o.code != code || o.Open() <= 0 || o.tradesFrom > now)
-                continue;
-            for (Level& l : o.side == '1' ? book->bids : book->asks) {
-                if (o.Open() <= 0)
-                    break;
-                if (l.price <= 0 || l.qty <= 0)
-                    continue;
-                // Levels come best first: past the order's price none trades with it.
-                if (!o.Market() && (o.side == '1' ? l.price < o.price : l.price > o.price))
-                    break;
-                // An order arriving takes the book's prices; a resting order that the market
-                // comes through trades at its own price, as it stood first in line there.
-                const int at = o.resting ? o.price : l.price;
-                const std::int64_t q = std::min(o.Open(), l.qty);
-                l.qty -= q;
-                ApplyFill(o, q, at);
-                traded.push_back({o, q, at});
-            }
-            if (!o.Market() && o.Open() > 0)
-                o.resting = true;
-        }
+        SeedBook(code);
+        book_.Match(code, Clock::now());
+        traded.swap(traded_);
     }
+    SendFills(traded);
+}
+
+void SimOrderDesk::SendFills(const std::vector<Traded>& traded)
+{
     for (const Traded& t : traded) {
         AcceptIfDue(t.o.orderNo);
         ConfirmIfDue(t.o.orderNo);
@@ -553,62 +473,17 @@ bool SimOrderDesk::FillOrder(int orderNo)
     // A fill asked for right after the order (by a test or a script) must not overtake the
     // acceptance waiting on the desk's thread.
     std::lock_guard records(recordsMu_);
-    Order o;
-    std::int64_t qty = 0;
-    int price = 0;
+    std::vector<Traded> traded;
     {
         std::lock_guard lock(mu_);
-        auto it = std::find_if(orders_.begin(), orders_.end(), [&](const Order& x) { return x.orderNo == orderNo; });
-        if (it == orders_.end() || it->Open() <= 0)
+        if (const Order* o = book_.Find(orderNo))
+            SeedBook(o->code);
+        if (!book_.FillWhole(orderNo))
             return false;
-        qty = it->Open();
-        price = it->price;
-        if (it->Market()) {
-            // A market order takes the book's best price; without a book nothing trades.
-            price = 0;
-            if (const Book* book = BookOf(it->code)) {
-                const std::vector<Level>& best = it->side == '1' ? book->bids : book->asks;
-                price = best.empty() ? 0 : best.front().price;
-            }
-        }
-        if (price <= 0)
-            return false;
-        ApplyFill(*it, qty, price);
-        o = *it;
+        traded.swap(traded_);
     }
-    AcceptIfDue(orderNo);
-    ConfirmIfDue(orderNo);
-    Send("SC1", "", FillRecord(o, qty, price, Now("%H%M%S", true)));
+    SendFills(traded);
     return true;
-}
-
-void SimOrderDesk::ApplyFill(Order& o, std::int64_t qty, int price)
-{
-    o.filled += qty;
-    fills_.push_back({o.orderNo, qty, price});
-    const std::int64_t value = std::int64_t(price) * qty;
-    cash_ += o.side == '1' ? value : -value;
-    if (o.side == '1')
-        soldToday_ += value;
-    if (!keepsPositions_)
-        return;
-    // A credit buy opens a loan dated today; a sell takes from the holding of its loan.
-    const bool creditBuy = o.side != '1' && o.credit.find_first_not_of("0 ") != std::string::npos;
-    const int loan = creditBuy ? std::atoi(Now("%Y%m%d", false).c_str()) : o.loanDate;
-    Position& p = positions_[{o.code, loan}];
-    if (p.credit.empty())
-        p.credit = HoldingCredit(loan, {});
-    if (o.side == '1') {
-        // The shares sold take their part of the cost with them, so the rest keeps its average.
-        const std::int64_t sold = std::min(qty, p.qty);
-        const std::int64_t soldCost = p.qty > 0 ? (2 * p.cost * sold + p.qty) / (2 * p.qty) : 0;
-        profitToday_ += std::int64_t(price) * sold - soldCost;
-        p.cost -= soldCost;
-        p.qty -= sold;
-    } else {
-        p.cost += std::int64_t(price) * qty;
-        p.qty += qty;
-    }
 }
 
 int SimOrderDesk::FillAll()
@@ -616,7 +491,7 @@ int SimOrderDesk::FillAll()
     std::vector<int> open;
     {
         std::lock_guard lock(mu_);
-        for (const auto& o : orders_)
+        for (const auto& o : book_.Orders())
             if (o.Open() > 0)
                 open.push_back(o.orderNo);
     }
@@ -629,14 +504,13 @@ int SimOrderDesk::FillAll()
 void SimOrderDesk::Hold(const std::string& code, std::int64_t qty, int base, int loanDate, std::string credit)
 {
     std::lock_guard lock(mu_);
-    keepsPositions_ = true;
-    positions_[{code, loanDate}] = {qty, qty * base, HoldingCredit(loanDate, std::move(credit))};
+    account_.Hold(code, qty, base, loanDate, std::move(credit));
 }
 
 void SimOrderDesk::SetCash(std::int64_t cash)
 {
     std::lock_guard lock(mu_);
-    cash_ = cash;
+    account_.SetCash(cash);
 }
 
 std::int64_t SimOrderDesk::Buyable() const
@@ -648,18 +522,18 @@ std::int64_t SimOrderDesk::Buyable() const
 std::int64_t SimOrderDesk::BuyableLocked() const
 {
     std::int64_t held = 0;
-    for (const Order& o : orders_) {
+    for (const Order& o : book_.Orders()) {
         if (o.side == '1' || o.Open() <= 0)
             continue;
         held += o.Open() * (o.Market() ? TradedPrice(o.code, 0) : o.price);
     }
-    return std::max<std::int64_t>(0, cash_ - held);
+    return std::max<std::int64_t>(0, account_.Cash() - held);
 }
 
 std::int64_t SimOrderDesk::HoldingsValue() const
 {
     std::int64_t value = 0;
-    for (const auto& [key, p] : positions_) {
+    for (const auto& [key, p] : account_.Held()) {
         value += p.qty * TradedPrice(key.first, p.Base());
     }
     return value;
@@ -670,10 +544,10 @@ std::string SimOrderDesk::AccountData() const
     std::lock_guard lock(mu_);
     return Block(880)
         .Put(0, std::string(880, '0'))
-        .Num(218, 16, cash_ + HoldingsValue())
-        .Num(352, 16, cash_)
+        .Num(218, 16, account_.Cash() + HoldingsValue())
+        .Num(352, 16, account_.Cash())
         .Num(448, 16, BuyableLocked())
-        .Num(528, 16, soldToday_)
+        .Num(528, 16, account_.SoldToday())
         .Take();
 }
 
@@ -683,18 +557,18 @@ std::string SimOrderDesk::AccountData() const
 std::string SimOrderDesk::HoldingsData() const
 {
     std::lock_guard lock(mu_);
-    std::vector<std::pair<std::pair<std::string, int>, Position>> held;
-    for (const auto& [key, p] : positions_)
+    std::vector<std::pair<std::pair<std::string, int>, SimAccount::Position>> held;
+    for (const auto& [key, p] : account_.Held())
         if (p.qty > 0)
             held.emplace_back(key, p);
     Block b(142 + 427 * held.size());
     std::int64_t cost = 0;
     for (const auto& [key, p] : held)
         cost += p.cost;
-    b.Num(0, 18, cash_ + HoldingsValue())
-        .Num(19, 18, profitToday_)
+    b.Num(0, 18, account_.Cash() + HoldingsValue())
+        .Num(19, 18, account_.ProfitToday())
         .Num(38, 18, cost)
-        .Num(57, 18, cash_)
+        .Num(57, 18, account_.Cash())
         .Num(137, 5, std::int64_t(held.size()));
     for (std::size_t i = 0; i < held.size(); ++i) {
         const std::size_t at = 142 + 427 * i;
@@ -703,7 +577,7 @@ std::string SimOrderDesk::HoldingsData() const
         const int price = TradedPrice(code, p.Base());
         // What open sells of this holding have not filled yet cannot be sold again.
         std::int64_t selling = 0;
-        for (const Order& o : orders_)
+        for (const Order& o : book_.Orders())
             if (o.side == '1' && o.code == code && o.loanDate == loanDate)
                 selling += o.Open();
         b.Put(at, code)
@@ -726,7 +600,7 @@ std::string SimOrderDesk::OrdersData(char filter) const
     std::lock_guard lock(mu_);
     std::vector<const Order*> rows;
     // '1' the executed orders (filled at least in part), '2' the unexecuted (something open).
-    for (const auto& o : orders_)
+    for (const auto& o : book_.Orders())
         if (filter == '1' ? o.filled > 0 : filter != '2' || o.Open() > 0)
             rows.push_back(&o);
     Block b(168 + 196 * rows.size());
@@ -736,7 +610,7 @@ std::string SimOrderDesk::OrdersData(char filter) const
         const Order& o = *rows[i];
         // The executed price is the average of the order's fills, to the nearest won.
         std::int64_t value = 0;
-        for (const Fill& f : fills_)
+        for (const Fill& f : book_.Fills())
             if (f.orderNo == o.orderNo)
                 value += std::int64_t(f.price) * f.qty;
         const std::int64_t averagePrice = o.filled > 0 ? (2 * value + o.filled) / (2 * o.filled) : 0;
@@ -814,8 +688,7 @@ bool SimOrderDesk::Play(const std::filesystem::path& file, bool withPositions)
                     else if (option.rfind("credit=", 0) == 0)
                         credit = option.substr(7);
                 }
-                keepsPositions_ = true;
-                positions_[{code, loanDate}] = {qty, std::int64_t(qty) * base, HoldingCredit(loanDate, credit)};
+                account_.Hold(code, qty, base, loanDate, credit);
             }
             continue;
         }
@@ -907,26 +780,26 @@ void SimOrderDesk::Run()
 std::vector<SimOrderDesk::Order> SimOrderDesk::Orders() const
 {
     std::lock_guard lock(mu_);
-    return orders_;
+    return book_.Orders();
 }
 
 std::vector<SimOrderDesk::Fill> SimOrderDesk::Fills() const
 {
     std::lock_guard lock(mu_);
-    return fills_;
+    return book_.Fills();
 }
 
 int SimOrderDesk::TradedPrice(const std::string& code, int otherwise) const
 {
-    const auto it = lastTrade_.find(code);
-    return it != lastTrade_.end() ? it->second.price : otherwise;
+    const MarketQuote* last = book_.LastTrade(code);
+    return last ? last->price : otherwise;
 }
 
 int SimOrderDesk::LastPrice(const std::string& code) const
 {
     std::lock_guard lock(mu_);
-    if (auto it = lastTrade_.find(code); it != lastTrade_.end())
-        return it->second.price;
+    if (const MarketQuote* last = book_.LastTrade(code))
+        return last->price;
     const int stock = feed_ ? feed_->Model().Find(code) : -1;
     return stock >= 0 ? feed_->Model().Quote(stock).price : 0;
 }

@@ -1,25 +1,19 @@
-// ovsim's broker as an exchange's order desk: a new order (CSPAT00601) is checked as the
-// exchange checks it (a limit price on the stock's tick and within the day's limits, else the
-// broker's refusal without an order number; 최유리지정가 takes the best price of the other side of
-// the book, 최우선지정가 the best of its own, and rests as a limit order there; the after-hours
-// kinds are refused, as the market has no such session), gets the next order number in its reply
-// and is kept; the desk then sends the order's acceptance (SC0) at once and its fills (SC1) when they
-// come (never before the acceptance), as the account's real-time records, and scripted quotes as
-// trade records (S3_ for the KOSPI, K3_ for the KOSDAQ). Records go to the newest real-time
-// connection, and only for feeds the client has registered.
+// ovsim's broker as an exchange's order desk: the wire and the clock around the exchange's book
+// (SimOrderBook, which checks, keeps and trades the orders) and the account (SimAccount, which
+// follows the book's fills). A new order (CSPAT00601) is read from its block and given to the book;
+// a refused one is answered with the broker's message and no order number, a taken one with its
+// number, and the desk sends its acceptance (SC0) at once and its fills (SC1) when they come
+// (never before the acceptance), as the account's real-time records, and scripted quotes as trade
+// records (S3_ for the KOSPI, K3_ for the KOSDAQ). Records go to the newest real-time connection,
+// and only for feeds the client has registered.
 //
 // With a fill delay the desk plays the exchange: an order may trade that long after it was taken,
-// against the stock's book as the market (Trade) or a scripted quote last left it. A buy trades
-// at the asks at or under its price, a sell at the bids at or over it, a market order at the best
-// levels, each level at its own price and for no more than it holds; what does not trade rests
-// until a later book reaches it. Without a fill delay orders fill only when asked (Fill, FillAll),
-// a limit order at its price and a market order at the book's best price (never without one).
-// Once given a position (Hold, or a script's "hold" line) the desk keeps the account's holdings,
-// changed by every fill, and answers the holdings query (t0424) with them.
+// against the stock's book as the market (Trade) or a scripted quote last left it. Without a fill
+// delay orders fill only when asked (Fill, FillAll), a limit order at its price and a market order
+// at the book's best price (never without one). Once given a position (Hold, or a script's "hold"
+// line) the desk keeps the account's holdings and answers the holdings query (t0424) with them.
 // A quote query (t1101) of a stock the desk has a trade of (its own quote or the market's) is
 // answered with that trade and the book as it stands.
-// A credit holding is kept apart from the cash one of the same stock, by its loan date, with its
-// credit code; a sell with a loan date repays that loan, a credit buy opens a loan dated today.
 // A modification (CSPAT00700) or cancellation (CSPAT00800) of an open order takes its quantity
 // off that order, answers with a new order number and confirms with SC2 / SC3 (SC4 while changes
 // are refused); a modification becomes an open order of its own, checked like a new one. The
@@ -53,13 +47,15 @@
 #include <thread>
 #include <vector>
 
+#include "sim/broker/SimAccount.h"
 #include "sim/broker/SimBrokerScript.h"
+#include "sim/broker/SimOrderBook.h"
 #include "sim/market/MarketModel.h"
 #include "sim/market/MarketStock.h"
 
 class MarketFeed;
 
-class SimOrderDesk {
+class SimOrderDesk : private SimOrderBook::Listener {
 public:
     struct Quote {
         std::string code;
@@ -71,37 +67,10 @@ public:
         std::int64_t bidQty = 10000;
         std::string feed = "S3_";
     };
-    // One price of a book and the shares offered there.
-    struct Level {
-        int price = 0;
-        std::int64_t qty = 0;
-    };
-    struct Book {
-        std::vector<Level> asks, bids;  // best first
-    };
-    struct Order {
-        int orderNo = 0;
-        std::string code{};  // six digits
-        char side = '2';   // '1' sell, '2' buy
-        std::int64_t qty = 0;
-        int price = 0;       // 0 for a market order
-        std::string hocode{};  // "00" limit, "03" market, "05" conditional, "06" / "07" priced by the book
-        std::string credit{};  // "000" cash; "003" and others a credit buy; a sell's repayment type
-        int loanDate = 0;    // the loan a credit sell repays (YYYYMMDD), 0 for cash
-        std::int64_t filled = 0;
-        std::int64_t cancelled = 0;  // taken off by modifications and cancellations
-        std::int64_t Open() const { return qty - filled - cancelled; }
-        bool Market() const { return hocode == "03" || price <= 0; }
-        // An exchange's order trades from then on (its latency).
-        std::chrono::steady_clock::time_point tradesFrom{};
-        // A limit order that met the book and was left open rests: it trades at its own price.
-        bool resting = false;
-    };
-    struct Fill {
-        int orderNo = 0;
-        std::int64_t qty = 0;
-        int price = 0;
-    };
+    using Level = SimOrderBook::Level;
+    using Book = SimOrderBook::Book;
+    using Order = SimOrderBook::Order;
+    using Fill = SimOrderBook::Fill;
 
     // Takes the new orders of `script`; records go out through `server`.
     SimOrderDesk(SimBrokerScript& script, SimBrokerServer& server, int firstOrderNo = 1001);
@@ -178,6 +147,12 @@ public:
     static bool ParseQuote(const std::string& line, Quote& q, int& atMs);
 
 private:
+    // The book's reports, under mu_: the records they call for wait for the caller to send them.
+    void OnAccept(const Order& o) override;
+    void OnRefuse(const Order& o, const std::string& reason) override;
+    void OnFill(const Order& o, std::int64_t qty, int price) override;
+    void OnCancel(const Order& original, const Order& change, bool modify) override;
+
     // The price of the stock's last trade, else `otherwise`. Called with mu_ held.
     int TradedPrice(const std::string& code, int otherwise) const;
     bool OnNewOrder(const SimTrRequest& req, std::string& message, std::string& data);
@@ -189,18 +164,18 @@ private:
     void ConfirmIfDue(int orderNo);
     // Trades the open orders of `code` against its book; records sent in the exchange's order.
     void Match(const std::string& code);
-    // Books one fill of `o` (under mu_): the order, the fills and the positions.
-    void ApplyFill(Order& o, std::int64_t qty, int price);
-    // The stock's book (under mu_): the last one left, else the market's now; null without one.
-    Book* BookOf(const std::string& code);
+    // The fill records of what the book traded, sent in its order. Called with recordsMu_ held.
+    struct Traded {
+        Order o;
+        std::int64_t qty;
+        int price;
+    };
+    void SendFills(const std::vector<Traded>& traded);
+    // Under mu_: the book gets the market's book of the stock now when it has none yet.
+    void SeedBook(const std::string& code);
     void OnMarketTrade(const MarketQuote& q);
     // The quote query's reply data for the stock of the request; false when the desk knows no trade.
     bool AnswerQuote(const SimTrRequest& req, std::string& data);
-    const MarketStock* ListingOf(const std::string& code) const;  // under mu_
-    std::string RefusalOf(const std::string& code, const std::string& hocode, int price) const;  // under mu_
-    // Under mu_: the price of an order the exchange prices itself (최유리 and 최우선지정가) from the
-    // book, or the refusal of an order the market takes at no time (the after-hours kinds).
-    std::string PriceByKind(Order& o);
     void Run();
     // One pass of a script file: its timed lines, the stocks its quotes move, whether it repeats,
     // and the stock whose watching starts it ("watch CODE"; empty: at once).
@@ -222,33 +197,18 @@ private:
     // Held while an order's records are checked and sent (before mu_, never under it).
     std::mutex recordsMu_;
     std::condition_variable wake_;
-    int nextOrderNo_;
     std::atomic<int> fillDelayMs_{0};
     std::atomic<bool> refuseChanges_{false};
     std::string refusal_;  // CP949; empty: orders are taken
-    std::vector<Order> orders_;
+    SimOrderBook book_;
+    SimAccount account_;
+    std::string refused_;           // the book's last refusal (UTF-8)
+    std::vector<Traded> traded_;    // the book's fills not sent yet
     std::map<int, Order> unaccepted_;  // taken, their acceptance not sent yet
     // Modifications whose confirmation is not sent yet: new order -> (original order, SC2 data).
     std::map<int, std::pair<int, std::string>> unconfirmed_;
-    std::vector<Fill> fills_;
-    std::map<std::string, MarketQuote> lastTrade_;  // the quote of each stock's last trade
-    std::map<std::string, Book> books_;
-    std::map<std::string, MarketStock> listings_;
     MarketFeed* feed_ = nullptr;
     int feedListener_ = 0;
-    struct Position {
-        std::int64_t qty = 0;
-        std::int64_t cost = 0;  // exactly what the shares held cost; rounded only when shown
-        std::string credit;     // "00" cash, "03" a credit holding
-        // The price a share was bought at on average, to the nearest won.
-        int Base() const { return qty > 0 ? int((2 * cost + qty) / (2 * qty)) : 0; }
-    };
-    // Keyed by stock and loan date (0: cash).
-    std::map<std::pair<std::string, int>, Position> positions_;
-    bool keepsPositions_ = false;
-    std::int64_t cash_ = 10'000'000;
-    std::int64_t soldToday_ = 0;    // won the day's sells brought
-    std::int64_t profitToday_ = 0;  // realised: each sell's price less its holding's base price
     // Under mu_: the holdings at their last prices, and the cash with them.
     std::int64_t HoldingsValue() const;
     std::int64_t BuyableLocked() const;

@@ -1,0 +1,57 @@
+#include "sim/broker/SimAccount.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+
+namespace {
+
+// A holding's credit code: the one given, else "03" for a loan and "00" for cash.
+std::string HoldingCredit(int loanDate, std::string credit)
+{
+    return !credit.empty() ? credit : loanDate > 0 ? "03" : "00";
+}
+
+// Today as YYYYMMDD, in the machine's zone as the broker's records are.
+int Today()
+{
+    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
+}
+
+}  // namespace
+
+void SimAccount::OnFill(const SimOrderBook::Order& o, std::int64_t qty, int price)
+{
+    const std::int64_t value = std::int64_t(price) * qty;
+    cash_ += o.side == '1' ? value : -value;
+    if (o.side == '1')
+        soldToday_ += value;
+    if (!keepsPositions_)
+        return;
+    // A credit buy opens a loan dated today; a sell takes from the holding of its loan.
+    const bool creditBuy = o.side != '1' && o.credit.find_first_not_of("0 ") != std::string::npos;
+    const int loan = creditBuy ? Today() : o.loanDate;
+    Position& p = positions_[{o.code, loan}];
+    if (p.credit.empty())
+        p.credit = HoldingCredit(loan, {});
+    if (o.side == '1') {
+        // The shares sold take their part of the cost with them, so the rest keeps its average.
+        const std::int64_t sold = std::min(qty, p.qty);
+        const std::int64_t soldCost = p.qty > 0 ? (2 * p.cost * sold + p.qty) / (2 * p.qty) : 0;
+        profitToday_ += std::int64_t(price) * sold - soldCost;
+        p.cost -= soldCost;
+        p.qty -= sold;
+    } else {
+        p.cost += std::int64_t(price) * qty;
+        p.qty += qty;
+    }
+}
+
+void SimAccount::Hold(const std::string& code, std::int64_t qty, int base, int loanDate, std::string credit)
+{
+    keepsPositions_ = true;
+    positions_[{code, loanDate}] = {qty, qty * base, HoldingCredit(loanDate, std::move(credit))};
+}

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <utility>
 
 #include "common/numbers/DecimalParse.h"
@@ -12,6 +11,7 @@
 #include "common/records/PracticeLine.h"
 #include "common/records/RecordLine.h"
 #include "engine/EngineLog.h"
+#include "platform/clock/Clock.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/RegularFile.h"
 #include "platform/text/Lines.h"
@@ -191,12 +191,7 @@ std::string PracticeBook::Today() const
 {
     if (today)
         return today();
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y%m%d", &tm);
-    return buf;
+    return std::to_string(ovp::KoreaDate());  // a trading day: Korea's, whatever the machine's zone
 }
 
 std::unique_ptr<PracticeBook::Packet> PracticeBook::Answer(const Packet& request, const QuoteOf& quoteOf)

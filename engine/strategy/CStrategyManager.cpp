@@ -11,6 +11,7 @@
 #include "common/records/HoldKind.h"
 #include "engine/PriceHelpers.h"
 #include "engine/records/SellSettings.h"
+#include "platform/clock/Clock.h"
 #include "platform/text/Lines.h"
 
 namespace ove {
@@ -183,8 +184,8 @@ CStrategyManager::~CStrategyManager()
 
 int CStrategyManager::DateOf(std::time_t t)
 {
-    std::tm tm{};
-    localtime_r(&t, &tm);
+    // The trading day is Korea's, whatever the machine's zone.
+    const std::tm tm = ovp::KoreaTimeAt(t);
     return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
 }
 
@@ -739,8 +740,7 @@ void CStrategyManager::SetServerDate(std::string_view text)
     tm.tm_hour = num(8, 2);
     tm.tm_min = num(10, 2);
     tm.tm_sec = num(12, 2);
-    tm.tm_isdst = -1;
-    serverTime_ = std::mktime(&tm);
+    serverTime_ = static_cast<std::time_t>(ovp::KoreaEpoch(tm));  // the server keeps Korea's time
     today_ = num(0, 8);
     timeOfDay_ = num(8, 6);
     todayPlus2_ = DateOf(serverTime_ + 2 * 24 * 3600);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/tests/DispatchTestSupport.h"
+#include "platform/testing/MachineZone.h"
 
 namespace ove {
 namespace {
@@ -313,6 +314,18 @@ TEST(StrategyManager, SignalsAndServerDate)
     }
     r.manager.marketStatus = 41;
     EXPECT_FALSE(r.manager.IsClosingSession());
+
+    // The trading day is Korea's on a machine of any zone, before the server's time and after.
+    for (const char* zone : ovp::test::kMachineZones) {
+        SCOPED_TRACE(zone);
+        ovp::test::MachineZone machine(zone);
+        CStrategyManager m(std::time_t(1765584000));  // 2025-12-13 00:00 UTC, 09:00 in Korea
+        EXPECT_EQ(m.Today(), 20251213);
+        EXPECT_EQ(m.TodayPlus2(), 20251215);
+        m.SetServerDate("20260306233000");  // two days on crosses New York's change of clocks
+        EXPECT_EQ(m.Today(), 20260306);
+        EXPECT_EQ(m.TodayPlus2(), 20260308);
+    }
 }
 
 }  // namespace

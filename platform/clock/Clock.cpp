@@ -1,6 +1,7 @@
 #include "platform/clock/Clock.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -63,7 +64,49 @@ Listeners& TheListeners()
     return *listeners;
 }
 
+constexpr std::int64_t kKoreaOffsetSeconds = 9 * 3600;
+
+// The seconds an end-to-end test moves Korea's reading by; 0 when none is given.
+std::int64_t KoreaShift()
+{
+    static const std::int64_t shift = [] {
+        const char* text = std::getenv(kKoreaShiftVariable);
+        if (!text || !*text)
+            return std::int64_t{0};
+        char* end = nullptr;
+        const long long v = std::strtoll(text, &end, 10);
+        // Within a day either way: a shift only picks the hour.
+        return *end == '\0' && v > -86400 && v < 86400 ? std::int64_t{v} : std::int64_t{0};
+    }();
+    return shift;
+}
+
 }  // namespace
+
+std::tm KoreaTimeAt(std::int64_t epochSeconds)
+{
+    const std::time_t t = static_cast<std::time_t>(epochSeconds + kKoreaOffsetSeconds);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    return tm;
+}
+
+std::int64_t KoreaEpoch(std::tm korea)
+{
+    korea.tm_isdst = 0;
+    return static_cast<std::int64_t>(::timegm(&korea)) - kKoreaOffsetSeconds;
+}
+
+std::tm KoreaTime()
+{
+    return KoreaTimeAt(CurrentClock().epochSeconds() + KoreaShift());
+}
+
+int KoreaDate()
+{
+    const std::tm tm = KoreaTime();
+    return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
+}
 
 Clock& CurrentClock()
 {

@@ -1,7 +1,7 @@
 #pragma once
-// The time the system reads: a monotonic tick in milliseconds and the local wall-clock time.
-// Everything that waits on time (window timers, periodic timers, rate limits, keep-alives) reads
-// this clock, so a test can install a ManualClock and move time forward without waiting.
+// The time the system reads: a monotonic tick in milliseconds, the local wall-clock time and
+// Korea's. Everything that waits on time (window timers, periodic timers, rate limits, keep-alives)
+// reads this clock, so a test can install a ManualClock and move time forward without waiting.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -14,7 +14,8 @@ public:
     virtual ~Clock() = default;
     // Milliseconds since an arbitrary start, never going back (64 bits: no wrap).
     virtual std::int64_t tickMs() const = 0;
-    // Local time, as a calendar breakdown (the product runs on Korean time, which has no DST).
+    // The machine's local time, as a calendar breakdown: for what is only shown to the user. The
+    // exchange's and the broker's hours are Korea's (KoreaTime), whatever the machine's zone.
     virtual std::tm localTime() const = 0;
     // Seconds since the epoch.
     virtual std::int64_t epochSeconds() const = 0;
@@ -43,6 +44,20 @@ private:
     std::atomic<std::int64_t> tick_;
     std::atomic<std::int64_t> epochMs_;
 };
+
+// Korea's time, in which the exchange and the broker keep their hours: UTC+9 whatever the
+// machine's zone. Korea has kept no daylight-saving time since 1988, so the fixed offset is exact
+// and needs no zone database (minimal images have none). Read from the clock in force.
+std::tm KoreaTime();
+// Today's date in Korea, YYYYMMDD.
+int KoreaDate();
+// The Korean calendar reading of an instant, and the instant of a Korean reading (its fields
+// normalised as timegm does; tm_isdst is ignored).
+std::tm KoreaTimeAt(std::int64_t epochSeconds);
+std::int64_t KoreaEpoch(std::tm korea);
+// Programs started by an end-to-end test read Korea's time moved by this many seconds (the
+// environment variable, read once), so the test picks the Korean hour they run at.
+inline constexpr char kKoreaShiftVariable[] = "OV_TEST_KOREA_SHIFT";
 
 // Installs a clock for the whole process (tests only); nullptr restores the system clock.
 // The caller keeps the clock alive until it is removed, and installs it before arming timers:

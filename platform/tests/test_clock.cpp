@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock/Clock.h"
+#include "platform/testing/MachineZone.h"
 
 using namespace ovp;
 using namespace std::chrono_literals;
@@ -144,6 +145,48 @@ TEST_F(KoreanTime, AManualClockIsReadWhileAnotherThreadAdvancesIt)
     stop = true;
     reader.join();
     EXPECT_EQ(m.tickMs(), 10'000);
+}
+
+// Korea's reading of an instant is the same on a machine of any zone, and so is the instant of a
+// Korean reading; today's Korean date is the installed clock's.
+TEST(KoreaTime, ReadsTheSameInEveryMachineZone)
+{
+    struct Case {
+        std::int64_t epoch;
+        int year, month, day, hour, minute;
+    };
+    const Case cases[] = {
+        {1'700'000'000, 2023, 11, 15, 7, 13},  // 22:13 UTC the day before
+        {1'781'740'800, 2026, 6, 18, 9, 0},    // New York in summer time (20:00 there the day before)
+        {1'797'519'600, 2026, 12, 18, 0, 0},   // Korea's midnight, 15:00 UTC
+        {1'797'530'400, 2026, 12, 18, 3, 0},   // 18:00 UTC, 13:00 in Bangkok
+    };
+    for (const char* zone : test::kMachineZones) {
+        test::MachineZone machine(zone);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(zone) + " " + std::to_string(c.epoch));
+            const std::tm tm = KoreaTimeAt(c.epoch);
+            EXPECT_EQ(tm.tm_year + 1900, c.year);
+            EXPECT_EQ(tm.tm_mon + 1, c.month);
+            EXPECT_EQ(tm.tm_mday, c.day);
+            EXPECT_EQ(tm.tm_hour, c.hour);
+            EXPECT_EQ(tm.tm_min, c.minute);
+            std::tm korea{};
+            korea.tm_year = c.year - 1900;
+            korea.tm_mon = c.month - 1;
+            korea.tm_mday = c.day;
+            korea.tm_hour = c.hour;
+            korea.tm_min = c.minute;
+            korea.tm_sec = tm.tm_sec;
+            korea.tm_isdst = 1;  // ignored
+            EXPECT_EQ(KoreaEpoch(korea), c.epoch);
+            ManualClock m(0, c.epoch);
+            SetClockForTesting(&m);
+            EXPECT_EQ(KoreaTime().tm_hour, c.hour);
+            EXPECT_EQ(KoreaDate(), c.year * 10000 + c.month * 100 + c.day);
+            SetClockForTesting(nullptr);
+        }
+    }
 }
 
 }  // namespace

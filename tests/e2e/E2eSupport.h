@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "common/link/WindowNames.h"
+#include "platform/clock/Clock.h"
 #include "platform/ipc/CrossProcess.h"
 #include "platform/process/ProcessControl.h"
 #include "sim/relay/RelayServer.h"
@@ -57,48 +58,32 @@ bool WaitUntil(F done, std::chrono::milliseconds timeout)
     return true;
 }
 
-// A POSIX TZ whose clock runs `east` seconds ahead of UTC (whole minutes); a POSIX TZ names the
-// offset west of UTC.
-inline QString ZoneEastOfUtc(long east)
-{
-    const long west = -east;
-    const long size = west < 0 ? -west : west;
-    char tz[32];
-    std::snprintf(tz, sizeof tz, "OVT%c%ld:%02ld", west < 0 ? '-' : '+', size / 3600, size % 3600 / 60);
-    return QString::fromLatin1(tz);
-}
+// The programs a test starts read Korea's time (the exchange's and the broker's hours, whatever
+// the machine's zone) moved by the seconds the test gives them in ovp::kKoreaShiftVariable; ovsim
+// keeps the real time.
 
-// OV2 starts its engine afresh for the day at 07:30 local time (within five minutes of it), which
-// would end the engine a test drives. A run started near that time gets a clock 45 minutes behind
-// (a time zone of its own, on the same date): the POSIX TZ for it, or none when it needs none.
+// OV2 starts its engine afresh for the day at 07:30 Korea's time (within five minutes of it),
+// which would end the engine a test drives. A run started near that time gets a Korean clock 45
+// minutes behind: the shift for it, or none when it needs none.
 inline std::optional<QString> ClockAwayFromTheDailyRestart(std::time_t now = std::time(nullptr))
 {
-    std::tm tm{};
-    localtime_r(&now, &tm);
+    const std::tm tm = ovp::KoreaTimeAt(now);
     const int minute = tm.tm_hour * 60 + tm.tm_min;
     if (minute < 7 * 60 + 15 || minute >= 7 * 60 + 35)
         return std::nullopt;
-    // The local offset east of UTC is tm_gmtoff.
-    return ZoneEastOfUtc(tm.tm_gmtoff - 45 * 60);
+    return QString::number(-45 * 60);
 }
 
-// A clock that reads hh:mm now, on today's local date (its seconds run on as they are): the POSIX
-// TZ for it. The programs a test starts with it run at an hour of the test's choosing, while
-// ovsim keeps the machine's.
+// A Korean clock that reads hh:mm now (its seconds run on as they are): the shift for it. The
+// programs a test starts with it run at a Korean hour of the test's choosing (the date moves by
+// one when the hour lies across midnight from now).
 inline QString ClockReading(int hour, int minute, std::time_t now = std::time(nullptr))
 {
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    long east = tm.tm_gmtoff + ((hour - tm.tm_hour) * 60L + (minute - tm.tm_min)) * 60;
-    // A POSIX offset stays within a day: far east or west of UTC the date moves by one instead.
-    if (east > 24 * 3600)
-        east -= 24 * 3600;
-    if (east < -24 * 3600)
-        east += 24 * 3600;
-    return ZoneEastOfUtc(east);
+    const std::tm tm = ovp::KoreaTimeAt(now);
+    return QString::number(((hour - tm.tm_hour) * 60L + (minute - tm.tm_min)) * 60);
 }
 
-// From 03:00 to 08:00 local time (the broker's night maintenance) OV2 waits five minutes after a
+// From 03:00 to 08:00 Korea's time (the broker's night maintenance) OV2 waits five minutes after a
 // broker loss before it starts an engine again. A road that drives a broker loss and its recovery
 // within minutes runs OV2 at 11:00, away from those hours and from the daily restart.
 inline QString DaytimeClock()
@@ -219,8 +204,8 @@ private:
         // Qt's accessibility starts the desktop's accessibility bus on it. This address refuses
         // at once. A program that needs a bus gets one that ends with it (dbus-run-session).
         e.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null/no-session-bus");
-        if (const auto tz = ClockAwayFromTheDailyRestart())
-            e.insert("TZ", *tz);
+        if (const auto shift = ClockAwayFromTheDailyRestart())
+            e.insert(ovp::kKoreaShiftVariable, *shift);
         // A null value takes the variable away (an empty one sets it empty).
         for (auto& [k, v] : env) {
             if (v.isNull())

@@ -103,7 +103,7 @@ protected:
             "printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 9; " + seed +
             " || exit 8; exec \"$@\"";
         if (ov2Clock)
-            env.insert(env.begin(), {"TZ", *ov2Clock});
+            env.insert(env.begin(), {ovp::kKoreaShiftVariable, *ov2Clock});
         env.insert(env.end(), {{"HOME", QString::fromStdString((folder / "home").string())},
                                {"DIR", QString::fromStdString(folder.string())},
                                {"SEED", QString::fromStdString((Bin() / "ove1_config_seed").string())},
@@ -115,7 +115,7 @@ protected:
                                      "sh", "-c", script, "sh"});
     }
 
-    // The time zone OV2 runs in (its engine too), when a road sets one: the clock it reads.
+    // The shift of Korea's clock OV2 reads (its engine too), when a road sets one (ClockReading).
     std::optional<QString> ov2Clock;
     // The broker pair's options; a fixture sets them in its constructor. The broker's keep-alive
     // feed runs as a real broker's does, so a road that stops the market for longer than the

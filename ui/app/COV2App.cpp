@@ -1,7 +1,6 @@
 #include "ui/app/COV2App.h"
 
 #include <QApplication>
-#include <QDate>
 #include <QPointer>
 #include <QString>
 
@@ -13,6 +12,7 @@
 #include "common/packet/PacketTags.h"
 #include "common/ui/COVVisualManager.h"
 #include "common/ui/grid/GridColumns.h"
+#include "platform/clock/Clock.h"
 #include "platform/dynlib/DynamicLibrary.h"
 #include "platform/dynlib/NativeName.h"
 #include "platform/fonts/FontSubstitutes.h"
@@ -194,8 +194,8 @@ bool COV2App::InitInstance(const std::vector<std::string>& args)
         visualManager_ = ov::COVVisualManager::Install(*gui);
     config_ = std::make_unique<COV2Config>(folder_, memberSeq);
     bridge_ = std::make_unique<AppBridge>(*this);
-    const int today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toInt();
-    dataHub_ = std::make_unique<CDataHub>(folder_, *bridge_, today);
+    // The server's date until its first answer: Korea's, whatever the machine's zone.
+    dataHub_ = std::make_unique<CDataHub>(folder_, *bridge_, ovp::KoreaDate());
     engineLink_ = std::make_unique<CEngineLink>(
         CEngineLink::Settings{
             .programFolder = folder_, .relayHost = relayHost, .relayPort = relayPort, .memberSeq = memberSeq},

@@ -1,7 +1,5 @@
 #include "ui/app/StrategyRunners.h"
 
-#include <QDate>
-
 #include "common/packet/PacketTags.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
@@ -32,8 +30,6 @@ StrategyContext StrategyContextOf(COV2App& app, const ov::Packet& p)
                 c.currentPrice = state->price;
         }
     c.serverDate = app.HubData().ServerDate();
-    const QDate today = QDate::currentDate();
-    c.today = today.year() * 10000 + today.month() * 100 + today.day();
     c.message = [](QWidget* parent, std::u16string_view text, std::u16string_view title, int mode) {
         return ShowAppMessagePopup(parent, std::u16string(text), std::u16string(title), mode);
     };

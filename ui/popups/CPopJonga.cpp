@@ -5,6 +5,7 @@
 #include "common/ui/COVDateTimeCtrl.h"
 #include "common/ui/COVEdit.h"
 #include "common/ui/QtColor.h"
+#include "platform/clock/Clock.h"
 #include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui {
@@ -41,7 +42,9 @@ CPopJonga::CPopJonga(StrategyContext ctx)
         d->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         d->setFont(ovp::FaceFont(QStringLiteral("굴림"), 9));
         d->setGeometry(left, 119, right - left, 20);
-        d->setDate(QDate::currentDate());
+        // Until the form's dates are pushed: the server's date, else Korea's (never the machine's).
+        const QDate server = ToDate(context.serverDate);
+        d->setDate(server.isValid() ? server : ToDate(ovp::KoreaDate()));
         return d;
     };
     start_ = picker(117, 243);

@@ -66,7 +66,10 @@ void ClosingTradeForm::Load()
     }
     SetCommas(kAmount, SaturatingProduct(Int(kQty), upper));
 
-    start_ = end_ = ctx_.today;
+    // Both days default to the server's date: the engine buys on the server's days, and a default
+    // end of the machine's own date (behind Korea's for hours in zones west of it) would end the
+    // period before it starts.
+    start_ = end_ = ctx_.serverDate;
     const std::int64_t st = p_.GetTagInt64(ov::tag::ST, ctx_.serverDate);
     if (st >= 0 && st <= 99999999) {
         char16_t digits[9];
@@ -131,6 +134,9 @@ FormOutcome ClosingTradeForm::Ok()
 {
     if (auto refused = RefuseNumbers(HoldType()))
         return *refused;
+    // A period that ends before it starts has no day to buy on: the engine would never buy.
+    if (end_ < start_)
+        return {u"매수기간의 종료일이 시작일보다 앞설 수 없습니다. 기간을 다시 선택해 주세요.", 0, 0};
     p_.SetTagInt64(ov::tag::QTY, Int(kQty));
     p_.SetTagInt64(ov::tag::ST, start_);
     p_.SetTagInt64(ov::tag::ED, end_);

@@ -26,7 +26,6 @@ struct StrategyContext {
     std::int64_t estimatedAssets = 0;          // the account's estimated assets
     std::optional<std::int64_t> currentPrice;  // the main view's quote; none when it has none
     int serverDate = 0;                        // the data hub's server date, yyyymmdd
-    int today = 0;                             // the local date, yyyymmdd
     // The program's message box (mode 1: "확인" only, else "확인" and "취소"); 1 when confirmed.
     std::function<int(QWidget* parent, std::u16string_view message, std::u16string_view title, int mode)> message;
     // The quantity picker on its packet (EA, VV on 1).

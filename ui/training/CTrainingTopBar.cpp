@@ -10,6 +10,7 @@
 #include "common/ui/CommonResources.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/picker/CStkWnd.h"
+#include "platform/clock/Clock.h"
 #include "platform/text/QtText.h"
 #include "ui/training/TrainingFrameMessages.h"
 #include "ui/training/TrainingResources.h"
@@ -58,7 +59,9 @@ CTrainingTopBar::CTrainingTopBar(QWidget* parent, ovp::Hwnd frame, ovp::Hwnd mai
     }
     start_->setGeometry(228, 3, 117, 20);
     end_->setGeometry(348, 3, 117, 20);
-    const QDate today = QDate::currentDate();
+    // The server's days are Korea's: a machine west of it would offer a range that ends yesterday.
+    const int korea = ovp::KoreaDate();
+    const QDate today(korea / 10000, korea / 100 % 100, korea % 100);
     SetDates(today.addYears(-1), today);
     set_ = std::make_unique<ov::CRoundButton>(QStringLiteral("SET"), this, handle(), kSetId);
     set_->backColor = set_->checkedBackColor = QColor(229, 229, 229);

@@ -172,14 +172,13 @@ TEST_F(Lifecycle, ClosingEndsTheEngineLinksNightPause)
     boxes.setWhileOpen([&](const Question&) { boxes.closeInnermost(); });
     boxes.answerMessageBox(ovp::IDNO);
     StartApp(boxes);
-    // The broker lost at 04:00: the dispatch thread waits five minutes before starting again.
+    // The broker lost at 04:00 in Korea: the dispatch thread waits five minutes before starting again.
     std::tm night{};
     night.tm_year = 2026 - 1900;
     night.tm_mon = 11;
     night.tm_mday = 15;
     night.tm_hour = 4;
-    night.tm_isdst = -1;
-    ovp::ManualClock clock(0, static_cast<std::int64_t>(std::mktime(&night)));
+    ovp::ManualClock clock(0, ovp::KoreaEpoch(night));
     ovp::SetClockForTesting(&clock);
     app->SetLogStrip(View().PaneHandle(CChildView::Pane::LogStrip));
     CEngineLink& link = app->Link();

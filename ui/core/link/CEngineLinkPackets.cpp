@@ -266,8 +266,9 @@ void CEngineLink::OnMessage(const ov::Packet& p)
         windows_->LogAndSend(3, line);
     if (code != u"99999")
         return;
-    // The engine lost the broker: in the broker's night maintenance wait before starting again.
-    const std::tm now = ovp::CurrentClock().localTime();
+    // The engine lost the broker: in the broker's night maintenance (Korea's hours, whatever the
+    // machine's zone) wait before starting again.
+    const std::tm now = ovp::KoreaTime();
     if (now.tm_hour >= 3 && now.tm_hour < 8) {
         {
             // The engine that told the loss closes itself a second later; the watch would start
@@ -462,9 +463,10 @@ void CEngineLink::OnKeepAlive(const ov::Packet& p)
     const std::u16string dt = p.GetTag(ov::tag::DT);
     if (hub_)
         hub_->SetServerTime(dt);
-    // The engine starts afresh for the day near 07:30 local time (DailyRestart). The relay's DT
-    // only triggers the check: what it says of the time or the date decides nothing.
-    const std::tm now = ovp::CurrentClock().localTime();
+    // The engine starts afresh for the day near 07:30 Korea's time (DailyRestart), whatever the
+    // machine's zone. The relay's DT only triggers the check: what it says of the time or the
+    // date decides nothing.
+    const std::tm now = ovp::KoreaTime();
     if (dailyRestart_.Due(now.tm_year + 1900, now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min) && EndEngine()) {
         host_.Pause(2s);
         LaunchEngine(1);

@@ -52,13 +52,13 @@ private:
     std::optional<ovp::Hwnd> readyEngine_;  // the engine the view was told is ready, since its attach
 };
 
-// The engine's fresh start for the day: due near 07:30 local time (for a few minutes, as the
-// relay's keep-alive answers come every 10 s), at most once a local day however many answers fall
-// then. Only the local clock decides: the relay cannot make the engine restart at will.
+// The engine's fresh start for the day: due near 07:30 Korea's time (for a few minutes, as the
+// relay's keep-alive answers come every 10 s), at most once a Korean day however many answers fall
+// then. Only the program's clock decides: the relay cannot make the engine restart at will.
 class DailyRestart {
 public:
     static constexpr int kMinutes = 5;
-    // True once per local day, at the first call within 07:30 and 07:30 + kMinutes.
+    // True once per day, at the first call within 07:30 and 07:30 + kMinutes (Korea's reading).
     bool Due(int year, int month, int day, int hour, int minute);
 
 private:

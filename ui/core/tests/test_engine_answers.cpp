@@ -17,6 +17,7 @@
 #include "engine/dispatch/PacketDispatcher.h"
 #include "platform/clock/Clock.h"
 #include "platform/ipc/CrossProcess.h"
+#include "platform/testing/MachineZone.h"
 #include "platform/testing/OffscreenWindow.h"
 #include "platform/text/Codepage.h"
 #include "platform/window/Window.h"
@@ -445,18 +446,17 @@ TEST_F(EngineAnswers, EngineMessagesNoticesLogsAndTheMissedAnswers)
     EXPECT_EQ(windows.Take(), (std::vector<std::string>{"send 3 [00100]주문 불가"}));
 }
 
-// Local time of today at hh:mm, as the installed clock reports it.
-std::int64_t LocalEpoch(int hour, int minute)
+// Today at hh:mm in Korea.
+std::int64_t KoreaEpoch(int hour, int minute)
 {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
+    std::tm tm = ovp::KoreaTimeAt(std::time(nullptr));
     tm.tm_hour = hour;
     tm.tm_min = minute;
     tm.tm_sec = 0;
-    return std::mktime(&tm);
+    return ovp::KoreaEpoch(tm);
 }
 
+// The broker's night maintenance is Korea's 03:00-07:59, on a machine of any zone.
 TEST_F(EngineAnswers, BrokerLossWaitsOutTheNightMaintenanceThenAsksForTheBalance)
 {
     ovp::ManualClock clock;
@@ -465,19 +465,23 @@ TEST_F(EngineAnswers, BrokerLossWaitsOutTheNightMaintenanceThenAsksForTheBalance
         int hour, minute;
         std::vector<std::chrono::milliseconds> pauses;
     };
-    const Case cases[] = {{4, 10, {5min}}, {8, 0, {}}, {2, 59, {}}};
-    for (const auto& c : cases) {
-        clock.setEpochSeconds(LocalEpoch(c.hour, c.minute));
-        host.pauses.clear();
-        engine.Clear();
-        link.ProcessPacket(P(u"<GBN>1004</GBN><FATAL>1</FATAL><R_CODE>99999</R_CODE><R_MSG>끊김</R_MSG>"));
-        EXPECT_EQ(host.pauses, c.pauses) << c.hour;
-        // No engine process of this link to end, and not logged in: the engine is forgotten and
-        // the balance request dropped (logged in, that send would start the engine).
-        EXPECT_TRUE(engine.Summary().empty());
-        EXPECT_FALSE(link.EngineWindow());
-        link.AttachForTesting(engine.hwnd());
-        EXPECT_EQ(windows.Take(), (std::vector<std::string>{"send 3 [99999]끊김"}));
+    const Case cases[] = {{4, 10, {5min}}, {3, 0, {5min}}, {7, 59, {5min}}, {8, 0, {}}, {2, 59, {}}, {13, 0, {}}};
+    for (const char* zone : ovp::test::kMachineZones) {
+        ovp::test::MachineZone machine(zone);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(zone) + " " + std::to_string(c.hour) + ":" + std::to_string(c.minute));
+            clock.setEpochSeconds(KoreaEpoch(c.hour, c.minute));
+            host.pauses.clear();
+            engine.Clear();
+            link.ProcessPacket(P(u"<GBN>1004</GBN><FATAL>1</FATAL><R_CODE>99999</R_CODE><R_MSG>끊김</R_MSG>"));
+            EXPECT_EQ(host.pauses, c.pauses);
+            // No engine process of this link to end, and not logged in: the engine is forgotten
+            // and the balance request dropped (logged in, that send would start the engine).
+            EXPECT_TRUE(engine.Summary().empty());
+            EXPECT_FALSE(link.EngineWindow());
+            link.AttachForTesting(engine.hwnd());
+            EXPECT_EQ(windows.Take(), (std::vector<std::string>{"send 3 [99999]끊김"}));
+        }
     }
     ovp::SetClockForTesting(nullptr);
 }

@@ -18,6 +18,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/ipc/CrossProcess.h"
 #include "platform/process/ProcessControl.h"
+#include "platform/testing/MachineZone.h"
 #include "platform/text/Codepage.h"
 #include "sim/relay/RelayServer.h"
 #include "ui/core/link/CEngineLink.h"
@@ -273,9 +274,10 @@ TEST_F(EngineLink, AKilledEngineIsToldAndRestartedAtOnce)
     ovp::SetClockForTesting(nullptr);
 }
 
-// The engine starts afresh near 07:30 local time once that local day, whatever the relay's DT
-// says of the time or the date (it only triggers the check); the engine's broker loss (1004
-// FATAL 99999) restarts it exactly once, and the balance request goes to the new one.
+// The engine starts afresh near 07:30 Korea's time once that Korean day, on a machine of any
+// zone and whatever the relay's DT says of the time or the date (it only triggers the check); the
+// engine's broker loss (1004 FATAL 99999) restarts it exactly once, and the balance request goes to
+// the new one.
 TEST_F(EngineLink, TheDailyRestartAndTheBrokerLossRestartTheEngineOnce)
 {
     UiEndpoint ui;
@@ -286,24 +288,23 @@ TEST_F(EngineLink, TheDailyRestartAndTheBrokerLossRestartTheEngineOnce)
     Started(link);
     pid_t engine = link.EnginePid();
 
-    // A keep-alive answer with DT `dt` while the local clock reads `local` (yyyy mm dd hh mi ss).
-    auto keepAlive = [&](std::u16string dt, std::array<int, 6> local) {
+    // A keep-alive answer with DT `dt` while Korea's clock reads `korea` (yyyy mm dd hh mi ss).
+    auto keepAlive = [&](std::u16string dt, std::array<int, 6> korea) {
         std::tm t{};
-        t.tm_year = local[0] - 1900;
-        t.tm_mon = local[1] - 1;
-        t.tm_mday = local[2];
-        t.tm_hour = local[3];
-        t.tm_min = local[4];
-        t.tm_sec = local[5];
-        t.tm_isdst = -1;
-        ovp::ManualClock clock(0, static_cast<std::int64_t>(std::mktime(&t)));
+        t.tm_year = korea[0] - 1900;
+        t.tm_mon = korea[1] - 1;
+        t.tm_mday = korea[2];
+        t.tm_hour = korea[3];
+        t.tm_min = korea[4];
+        t.tm_sec = korea[5];
+        ovp::ManualClock clock(0, ovp::KoreaEpoch(t));
         ovp::SetClockForTesting(&clock);
         link.ProcessPacket(ov::Packet(u"<PKT><GBN>900000</GBN><DT>" + dt + u"</DT></PKT>"));
         ovp::SetClockForTesting(nullptr);
     };
     struct Case {
         std::u16string dt;
-        std::array<int, 6> local;
+        std::array<int, 6> korea;
         bool restart;
     };
     const Case cases[] = {
@@ -314,20 +315,30 @@ TEST_F(EngineLink, TheDailyRestartAndTheBrokerLossRestartTheEngineOnce)
         {u"20261215073000", {2026, 12, 15, 9, 0, 0}, false},    // the relay's 07:30, not ours
         {u"20261216093000", {2026, 12, 16, 7, 30, 40}, true},   // our 07:30 of a new day
         {u"20261216093010", {2026, 12, 16, 7, 30, 50}, false},
+        {u"20261217143000", {2026, 12, 17, 14, 30, 0}, false},  // 07:30 in central Europe
+        {u"20261218073000", {2026, 12, 17, 16, 30, 0}, false},  // 07:30 on a UTC machine
     };
-    for (const Case& c : cases) {
-        keepAlive(c.dt, c.local);
-        const pid_t now = link.EnginePid();
-        if (c.restart) {
-            Started(link);
-            ASSERT_GT(now, 0) << ovp::Utf16ToUtf8(c.dt);
-            EXPECT_NE(now, engine) << ovp::Utf16ToUtf8(c.dt);
-            EXPECT_FALSE(ovp::IsProcessAlive(engine));
-            EXPECT_EQ(CommandLineOf(now).back(), "1");
-        } else {
-            EXPECT_EQ(now, engine) << ovp::Utf16ToUtf8(c.dt);
+    // Each zone on days of its own: a restart is once a day.
+    int days = 0;
+    for (const char* zone : ovp::test::kMachineZones) {
+        ovp::test::MachineZone machine(zone);
+        for (Case c : cases) {
+            c.korea[2] += days;
+            SCOPED_TRACE(std::string(zone) + " " + ovp::Utf16ToUtf8(c.dt) + " day " + std::to_string(c.korea[2]));
+            keepAlive(c.dt, c.korea);
+            const pid_t now = link.EnginePid();
+            if (c.restart) {
+                Started(link);
+                ASSERT_GT(now, 0);
+                EXPECT_NE(now, engine);
+                EXPECT_FALSE(ovp::IsProcessAlive(engine));
+                EXPECT_EQ(CommandLineOf(now).back(), "1");
+            } else {
+                EXPECT_EQ(now, engine);
+            }
+            engine = link.EnginePid();
         }
-        engine = link.EnginePid();
+        days += 4;
     }
     const pid_t second = engine;
 

@@ -29,7 +29,6 @@ StrategyContext Ctx(const std::u16string& settings = {}, std::int64_t assets = 0
     c.estimatedAssets = assets;
     c.currentPrice = price;
     c.serverDate = 20261214;
-    c.today = 20261215;
     return c;
 }
 
@@ -361,15 +360,15 @@ TEST(ClosingTradeForm, QuantityFromTheUpperLimitAndTheBuyPeriod)
     };
     const Case cases[] = {
         {"new: 1,000,000 at 13,000", u"<PROC>1</PROC><UPLMTPRICE>13000</UPLMTPRICE>", u"76", u"988,000", false,
-         20261214, 20261215},
-        {"new without an upper limit: 0 shares", u"<PROC>1</PROC>", u"0", u"0", false, 20261214, 20261215},
+         20261214, 20261214},
+        {"new without an upper limit: 0 shares", u"<PROC>1</PROC>", u"0", u"0", false, 20261214, 20261214},
         {"new with an upper limit of 0", u"<PROC>1</PROC><UPLMTPRICE>0</UPLMTPRICE>", u"0", u"0", false, 20261214,
-         20261215},
+         20261214},
         {"stored, 64-bit amount",
          u"<PROC>2</PROC><QTY>300000</QTY><UPLMTPRICE>10000</UPLMTPRICE><ST>20261201</ST><ED>20261231</ED>", u"300,000",
          u"3,000,000,000", true, 20261201, 20261231},
-        {"dates that are no days", u"<PROC>2</PROC><ST>20261340</ST><ED>2026-12-31</ED>", u"0", u"0", true, 20261215,
-         20261215},
+        {"dates that are no days", u"<PROC>2</PROC><ST>20261340</ST><ED>2026-12-31</ED>", u"0", u"0", true, 20261214,
+         20261214},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -423,7 +422,7 @@ TEST(ClosingTradeForm, OkWritesInOrderAndRefuses)
     EXPECT_EQ(f.Text(109), u"4.00");
     EXPECT_EQ(f.Text(113), u"-3.00");
     EXPECT_EQ(f.Ok().result, 1);
-    EXPECT_EQ(After(p, u"<QTY>"), u"<QTY>76</QTY><ST>20261214</ST><ED>20261215</ED><HOLDTP>3</HOLDTP>"
+    EXPECT_EQ(After(p, u"<QTY>"), u"<QTY>76</QTY><ST>20261214</ST><ED>20261214</ED><HOLDTP>3</HOLDTP>"
                                   u"<HOLDV>-3.00</HOLDV><CUT>-3.00</CUT><TARGET>4.00</TARGET><TARGETBJ>50</TARGETBJ>"
                                   u"<SCNT>10</SCNT><SSEC>30</SSEC></PKT>");
 
@@ -449,6 +448,46 @@ TEST(ClosingTradeForm, OkWritesInOrderAndRefuses)
     EXPECT_EQ(zero.message, u"수량을 입력해 주세요");
     EXPECT_EQ(zero.focus, 101);
     EXPECT_EQ(f.DeleteQuestion(), u"카카오의 종가매수를 삭제하시겠습니까?");
+}
+
+// The buy period opens on the server's date at both ends, whatever the machine's date (a machine
+// west of Korea is a day behind it for hours); a period that ends before it starts is refused
+// with nothing written, and one of a single day goes.
+TEST(ClosingTradeForm, TheBuyPeriodIsTheServersAndNeverEndsBeforeItStarts)
+{
+    StrategyContext ctx = Ctx(u"<WON>1000000</WON>");
+    ctx.serverDate = 20261218;
+    struct Case {
+        const char* name;
+        int start, end;  // 0: as loaded
+        int result;
+    };
+    const Case cases[] = {
+        {"as loaded", 0, 0, 1},
+        {"the end a day before the start", 20261218, 20261217, 0},
+        {"a year before", 20261218, 20251218, 0},
+        {"over the year's end", 20261230, 20270104, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ov::Packet p = P(u"<IDX>7</IDX><PROC>1</PROC><HNAME>카카오</HNAME><UPLMTPRICE>13000</UPLMTPRICE>");
+        ClosingTradeForm f(p, ctx);
+        f.Load();
+        EXPECT_EQ(f.StartDate(), 20261218);
+        EXPECT_EQ(f.EndDate(), 20261218);
+        if (c.start)
+            f.SetDates(c.start, c.end);
+        const FormOutcome out = f.Ok();
+        EXPECT_EQ(out.result, c.result);
+        if (c.result == 1) {
+            EXPECT_EQ(p.GetTagInt64("ST", 0), c.start ? c.start : 20261218);
+            EXPECT_EQ(p.GetTagInt64("ED", 0), c.end ? c.end : 20261218);
+        } else {
+            EXPECT_EQ(out.message, u"매수기간의 종료일이 시작일보다 앞설 수 없습니다. 기간을 다시 선택해 주세요.");
+            EXPECT_FALSE(StrategyForm::HasTag(p, "ST"));
+            EXPECT_FALSE(StrategyForm::HasTag(p, "QTY"));
+        }
+    }
 }
 
 // OK applies the sign rules itself (Enter confirms without a focus loss): a stop typed 3 goes as

@@ -54,7 +54,6 @@ struct Boxes {
         StrategyContext c;
         c.settings = ov::Packet(u"<PKT><GBN>0</GBN>" + settings + u"</PKT>");
         c.serverDate = 20261214;
-        c.today = 20261215;
         c.message = [this](QWidget*, std::u16string_view text, std::u16string_view title, int) {
             Loop();
             messages.emplace_back(text);
@@ -312,7 +311,12 @@ TEST(StrategyPopups, ClosePriceTradingWithItsDates)
             EXPECT_EQ(popup.HoldList()->count(), 6);
             if (fresh) {
                 EXPECT_EQ(popup.Edit(101)->text(), QStringLiteral("76"));
+                // Both days open on the server's date; an end before the start is refused.
                 EXPECT_EQ(popup.StartPicker()->date(), QDate(2026, 12, 14));
+                EXPECT_EQ(popup.EndPicker()->date(), QDate(2026, 12, 14));
+                popup.EndPicker()->setDate(QDate(2026, 12, 13));
+                popup.Command(120);
+                EXPECT_TRUE(popup.isVisible());
                 popup.EndPicker()->setDate(QDate(2027, 1, 8));
             } else {
                 EXPECT_EQ(popup.StartPicker()->date(), QDate(2026, 12, 1));
@@ -323,7 +327,10 @@ TEST(StrategyPopups, ClosePriceTradingWithItsDates)
             popup.Command(120);
         });
         EXPECT_EQ(result, 1);
-        EXPECT_TRUE(boxes.messages.empty());
+        EXPECT_EQ(boxes.messages,
+                  fresh ? std::vector<std::u16string>{u"매수기간의 종료일이 시작일보다 앞설 수 없습니다. 기간을 다시 "
+                                                      u"선택해 주세요."}
+                        : std::vector<std::u16string>{});
         EXPECT_EQ(p.GetTag("ST"), fresh ? u"20261214" : u"20261201");
         EXPECT_EQ(p.GetTag("ED"), fresh ? u"20270108" : u"20261231");
         EXPECT_EQ(p.GetTag("HOLDTP"), fresh ? u"3" : u"7");

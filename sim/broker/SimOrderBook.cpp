@@ -39,10 +39,12 @@ std::string SimOrderBook::PriceByKind(Order& o) const
     const bool asks = (o.side == '1') != best;
     const Book* book = BookOf(o.code);
     const std::vector<Level>* side = book ? (asks ? &book->asks : &book->bids) : nullptr;
-    const auto at = side ? std::find_if(side->begin(), side->end(), [](const Level& l) { return l.price > 0 && l.qty > 0; })
-                         : std::vector<Level>::const_iterator{};
+    const auto at =
+        side ? std::find_if(side->begin(), side->end(), [](const Level& l) { return l.price > 0 && l.qty > 0; })
+             : std::vector<Level>::const_iterator{};
     if (!side || at == side->end())
-        return best ? "02724 최유리지정가 주문의 상대호가가 없습니다." : "02725 최우선지정가 주문의 우선호가가 없습니다.";
+        return best ? "02724 최유리지정가 주문의 상대호가가 없습니다."
+                    : "02725 최우선지정가 주문의 우선호가가 없습니다.";
     o.price = at->price;
     return {};
 }
@@ -70,12 +72,14 @@ SimOrderBook::Change SimOrderBook::ChangeOrder(int originalNo, std::int64_t qty,
                                                int price, TimePoint tradesFrom, bool held)
 {
     Change c;
-    const auto it = std::find_if(orders_.begin(), orders_.end(), [&](const Order& o) { return o.orderNo == originalNo; });
+    const auto it =
+        std::find_if(orders_.begin(), orders_.end(), [&](const Order& o) { return o.orderNo == originalNo; });
     if (it != orders_.end())
         c.original = *it;
     if (it != orders_.end() && it->Open() <= 0 && it->cancelled == 0) {
         // Filled whole before the change came: the exchange says so, the order stands filled.
-        c.refusal = modify ? "02711 이미 체결된 주문이라 정정할 수 없습니다." : "02712 이미 체결된 주문이라 취소할 수 없습니다.";
+        c.refusal = modify ? "02711 이미 체결된 주문이라 정정할 수 없습니다."
+                           : "02712 이미 체결된 주문이라 취소할 수 없습니다.";
     } else if (it == orders_.end() || it->Open() <= 0 || qty <= 0) {
         c.refusal = modify ? "02703 정정할 주문이 없습니다." : "02704 취소할 주문이 없습니다.";
     } else {

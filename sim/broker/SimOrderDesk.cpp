@@ -245,7 +245,8 @@ bool SimOrderDesk::OnChange(const SimTrRequest& req, std::string& message, std::
         SimBrokerScript::Utf8ToCp949(modify ? "00132 정정주문이 완료되었습니다." : "00156 취소주문이 완료되었습니다.");
     // The confirmation follows the answer, on the desk's thread.
     std::lock_guard lock(mu_);
-    due_.emplace(Clock::now() + std::chrono::milliseconds(20), [this, original = c.original, change = c.change, modify, held] {
+    const Order original = c.original, change = c.change;
+    due_.emplace(Clock::now() + std::chrono::milliseconds(20), [this, original, change, modify, held] {
         std::lock_guard records(recordsMu_);
         AcceptIfDue(original.orderNo);
         if (held)
@@ -257,7 +258,7 @@ bool SimOrderDesk::OnChange(const SimTrRequest& req, std::string& message, std::
     });
     // The modified order trades as a new one does.
     if (modify && !held && fillDelayMs_ > 0)
-        due_.emplace(c.change.tradesFrom, [this, code = c.change.code] { Match(code); });
+        due_.emplace(change.tradesFrom, [this, code = change.code] { Match(code); });
     wake_.notify_all();
     return true;
 }

@@ -202,8 +202,8 @@ private:
     std::string refusal_;  // CP949; empty: orders are taken
     SimOrderBook book_;
     SimAccount account_;
-    std::string refused_;           // the book's last refusal (UTF-8)
-    std::vector<Traded> traded_;    // the book's fills not sent yet
+    std::string refused_;              // the book's last refusal (UTF-8)
+    std::vector<Traded> traded_;       // the book's fills not sent yet
     std::map<int, Order> unaccepted_;  // taken, their acceptance not sent yet
     // Modifications whose confirmation is not sent yet: new order -> (original order, SC2 data).
     std::map<int, std::pair<int, std::string>> unconfirmed_;

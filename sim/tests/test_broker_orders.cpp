@@ -430,8 +430,10 @@ TEST(BrokerExchange, LimitOrdersRestUntilTheBookReachesThemAndThenFillAtTheirOwn
 TEST(BrokerExchange, EveryPriceTypeThePagesOfferIsTakenAsTheExchangeTakesIt)
 {
     Exchange x;
-    EXPECT_EQ(x.Order("000660", 1, 0, '2', "06"), SimBrokerScript::Utf8ToCp949("02724 최유리지정가 주문의 상대호가가 없습니다."));
-    EXPECT_EQ(x.Order("000660", 1, 0, '2', "07"), SimBrokerScript::Utf8ToCp949("02725 최우선지정가 주문의 우선호가가 없습니다."));
+    EXPECT_EQ(x.Order("000660", 1, 0, '2', "06"),
+              SimBrokerScript::Utf8ToCp949("02724 최유리지정가 주문의 상대호가가 없습니다."));
+    EXPECT_EQ(x.Order("000660", 1, 0, '2', "07"),
+              SimBrokerScript::Utf8ToCp949("02725 최우선지정가 주문의 우선호가가 없습니다."));
     x.Quote(140500, 3, 140000, 5);
     struct Case {
         const char* what;

@@ -33,7 +33,10 @@ struct Reports : SimOrderBook::Listener {
         lines.push_back((modify ? "modify " : "cancel ") + No(original) + " by " + No(change) + " " +
                         std::to_string(change.qty) + " at " + std::to_string(change.price));
     }
-    void OnTrade(const MarketQuote& q) override { lines.push_back("trade " + q.code + " at " + std::to_string(q.price)); }
+    void OnTrade(const MarketQuote& q) override
+    {
+        lines.push_back("trade " + q.code + " at " + std::to_string(q.price));
+    }
     std::vector<std::string> Take() { return std::exchange(lines, {}); }
     static std::string No(const Order& o) { return std::to_string(o.orderNo); }
     std::vector<std::string> lines;
@@ -99,7 +102,11 @@ TEST(OrderBook, EveryPriceTypeThePagesOfferIsTakenAsTheExchangeTakesIt)
         {"최유리 sell at the best bid", '1', "06", 0, {"accept 1001 at 140000", "fill 1001 2 at 140000"}},
         {"최우선 buy joins the bid", '2', "07", 0, {"accept 1001 at 140000"}},
         {"최우선 sell joins the ask", '1', "07", 0, {"accept 1001 at 140500"}},
-        {"장개시전시간외종가", '2', "61", 0, {"refuse 02721 장개시전시간외종가 주문 가능 시간(08:30~08:40)이 아닙니다."}},
+        {"장개시전시간외종가",
+         '2',
+         "61",
+         0,
+         {"refuse 02721 장개시전시간외종가 주문 가능 시간(08:30~08:40)이 아닙니다."}},
         {"시간외종가", '1', "81", 0, {"refuse 02722 시간외종가 주문 가능 시간(15:40~16:00)이 아닙니다."}},
         {"시간외단일가", '2', "82", 140000, {"refuse 02723 시간외단일가 주문 가능 시간(16:00~18:00)이 아닙니다."}},
         {"지정가 off the tick", '2', "00", 140050, {"refuse 02705 주문가격이 호가단위에 맞지 않습니다."}},
@@ -143,17 +150,40 @@ TEST(OrderBook, FillsTakeThePricesTheBookShowedAndRestingOrdersTheirOwn)
         std::vector<std::string> reports;
     };
     const Step steps[] = {
-        {"a book of three asks", 0, "", 140000, 0, {{140500, 2}, {140600, 3}, {140700, 9}}, {{140000, 5}},
+        {"a book of three asks",
+         0,
+         "",
+         140000,
+         0,
+         {{140500, 2}, {140600, 3}, {140700, 9}},
+         {{140000, 5}},
          {"trade 000660 at 140000"}},
-        {"a buy through two levels takes each at its price", '2', "00", 140600, 6, {}, {},
+        {"a buy through two levels takes each at its price",
+         '2',
+         "00",
+         140600,
+         6,
+         {},
+         {},
          {"accept 1001 at 140600", "fill 1001 2 at 140500", "fill 1001 3 at 140600"}},
         {"a sell over the bid rests", '1', "00", 141000, 4, {}, {}, {"accept 1002 at 141000"}},
-        {"the market comes down under the resting buy", 0, "", 140500, 0, {{140400, 1}}, {{140300, 5}},
+        {"the market comes down under the resting buy",
+         0,
+         "",
+         140500,
+         0,
+         {{140400, 1}},
+         {{140300, 5}},
          {"trade 000660 at 140500", "fill 1001 1 at 140600"}},
-        {"the bid jumps over the resting sell", 0, "", 141500, 0, {{141600, 5}}, {{141500, 3}, {141400, 9}},
+        {"the bid jumps over the resting sell",
+         0,
+         "",
+         141500,
+         0,
+         {{141600, 5}},
+         {{141500, 3}, {141400, 9}},
          {"trade 000660 at 141500", "fill 1002 3 at 141000", "fill 1002 1 at 141000"}},
-        {"a market sell takes the bids left", '1', "03", 0, 20, {}, {},
-         {"accept 1003 at 0", "fill 1003 8 at 141400"}},
+        {"a market sell takes the bids left", '1', "03", 0, 20, {}, {}, {"accept 1003 at 0", "fill 1003 8 at 141400"}},
     };
     Exchange x;
     for (const Step& s : steps) {
@@ -185,8 +215,8 @@ TEST(OrderBook, ModificationsAndCancellationsChangeOpenOrdersOnly)
 {
     Exchange x;
     x.Trade(140000, {{140500, 1}}, {{140000, 5}});
-    x.Place('2', "00", 139000, 5);   // 1001 rests
-    x.Place('2', "00", 140500, 1);   // 1002 fills
+    x.Place('2', "00", 139000, 5);  // 1001 rests
+    x.Place('2', "00", 140500, 1);  // 1002 fills
     x.book.Match("000660", kT1);
     x.reports.Take();
     struct Case {

@@ -119,9 +119,8 @@ TEST_F(BuyRoad, ABestPriceBuyGoesOutWithoutAPriceAndFillsAtTheBestAsk)
     ASSERT_TRUE(WaitUntil([&] { return !desk->Fills().empty(); }, 30s)) << ov2->Log();
     EXPECT_EQ(desk->Fills().front().price, q.ask);
     EXPECT_TRUE(ov2->WaitSaid("[매수체결]", 30s)) << ov2->Log();
-    EXPECT_TRUE(WaitUntil([&] { return HoldingInk() > holdingInkBefore + 15; }, 30s))
-        << "no holding in the buy panel\n"
-        << ov2->Log();
+    EXPECT_TRUE(WaitUntil([&] { return HoldingInk() > holdingInkBefore + 15; }, 30s)) << "no holding in the buy panel\n"
+                                                                                      << ov2->Log();
     Hands().Shot("root", ScreenshotFile("buy-road-best-price-filled.png"));
     EXPECT_FALSE(ov2->Said("주문가격이 호가단위에 맞지 않습니다.")) << ov2->Log();
     EXPECT_FALSE(ov2->Said("exit popup")) << ov2->Log();

@@ -163,8 +163,8 @@ TEST(OrderLimits, PriceArrowsStepAcrossBandEdgesToTheNextPrice)
         std::shared_ptr<const ov::Packet> stock;
         std::int64_t price, up, down;
     } cases[] = {
-        {wide, 2000, 2005, 1999},       {wide, 5000, 5010, 4995},       {wide, 20000, 20050, 19990},
-        {wide, 50000, 50100, 49950},    {wide, 200000, 200500, 199900}, {wide, 500000, 501000, 499500},
+        {wide, 2000, 2005, 1999},       {wide, 5000, 5010, 4995},         {wide, 20000, 20050, 19990},
+        {wide, 50000, 50100, 49950},    {wide, 200000, 200500, 199900},   {wide, 500000, 501000, 499500},
         {wide, 199900, 200000, 199800}, {kKospi, 162500, 162500, 162400}, {kKospi, 87500, 87600, 87500},
         {kEtf, 10000, 10005, 9995},
     };

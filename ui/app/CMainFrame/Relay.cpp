@@ -96,12 +96,17 @@ void CMainFrame::SyncLiveState()
     app_.liveEventSeq = live.eventSeq;
     if (delivering_ != ov::kind::kLiveConsent)
         return;  // the consent texts change with a consent packet only
+    const bool agreedNow = app_.liveAgree != u"Y" && live.agree == u"Y" && live.disagree == u"N";
     app_.liveAgree = live.agree;
     app_.liveDisagree = live.disagree;
     app_.liveDisabled = live.disabled;
     // A member who withdrew the consent takes part no more: the program started on it ends.
     if (app_.liveAgree != u"Y" && liveProgram_->IsRunning())
         EndLiveProgram();
+    // A member who has just agreed sees the program start now, not at the supervision up to a
+    // minute later with nothing on screen meanwhile; the log says it is on its way.
+    if (agreedNow && RestartLiveProgramIfGone())
+        app_.Log(2, u"[중계방송] 중계 프로그램을 시작합니다. 잠시 후 중계 창이 열립니다.");
 }
 
 bool CMainFrame::RestartLiveProgramIfGone()

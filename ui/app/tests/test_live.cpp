@@ -27,6 +27,7 @@
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
+#include "ui/log/CLogWnd.h"
 
 namespace ovui {
 namespace {
@@ -126,6 +127,16 @@ protected:
         return static_cast<pid_t>(w.pid());
     }
     static bool Topmost() { return Main().windowFlags() & Qt::WindowStaysOnTopHint; }
+    // The log strip's lines that hold the text.
+    static int LogLines(const QString& part)
+    {
+        auto* log = dynamic_cast<CLogWnd*>(View().PaneWidget(CChildView::Pane::LogStrip));
+        int n = 0;
+        if (log)
+            for (const auto& e : log->Entries())
+                n += QString::fromStdU16String(e->GetTag("MSG")).contains(part);
+        return n;
+    }
     static bool LiveLayout()
     {
         return View().Control(CChildView::kLiveEnd)->isVisibleTo(&View()) &&
@@ -288,6 +299,29 @@ TEST_F(Live, WithdrawingTheConsentEndsTheProgram)
     EXPECT_EQ(app->liveRunning, 0);
     EXPECT_TRUE(View().Control(CChildView::kConsentOff)->isVisibleTo(&View()));
     EXPECT_FALSE(View().Control(CChildView::kConsentOn)->isVisibleTo(&View()));
+}
+
+// The member agrees on the page (the relay's 8007 then says so): the program starts at once, and
+// the log says it is starting, instead of nothing on screen until the next supervision a minute
+// later. An agreement already known starts nothing more.
+TEST_F(Live, AnAgreementStartsTheProgramAtOnce)
+{
+    SetConsent(u"N", u"N", u"N");
+    const QString starting = QStringLiteral("중계 프로그램을 시작합니다");
+    const int said = LogLines(starting);
+    relay->Push(0, "<PKT><GBN>8007</GBN><EVT_SEQ>12</EVT_SEQ><AGREE>Y</AGREE><DISAGREE>N</DISAGREE>"
+                   "<DISABLED>N</DISABLED></PKT>");
+    ASSERT_TRUE(ovp::test::ServeUntil([] { return app->liveAgree == u"Y"; }, 10s));
+    const pid_t pid = WaitProgram();
+    ASSERT_GT(pid, 0) << "no program before the next supervision";
+    EXPECT_EQ(CommandLine(pid), (folder / ovp::NativeProgramPath("OVELive.exe")).string() + " 1 2 5 1234 0");
+    EXPECT_TRUE(ovp::test::ServeUntil([&] { return LogLines(starting) == said + 1; }, 5s));
+    // The same answer again (a relay login asks anew): the program runs, nothing more starts.
+    relay->Push(0, "<PKT><GBN>8007</GBN><EVT_SEQ>12</EVT_SEQ><AGREE>Y</AGREE><DISAGREE>N</DISAGREE>"
+                   "<DISABLED>N</DISABLED></PKT>");
+    ovp::test::ServeFor(300ms);
+    EXPECT_EQ(LogLines(starting), said + 1);
+    EXPECT_TRUE(ovp::IsProcessAlive(pid));
 }
 
 // Every minute: without consent the relay is asked again; with it a program gone is restarted.

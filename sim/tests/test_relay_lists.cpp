@@ -5,10 +5,14 @@
 // (4000) is answered with the member's notice as plain text.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
+#include <string>
 
+#include "common/link/BrokerHours.h"
 #include "sim/relay/RelayServer.h"
 #include "sim/tests/RelayTestClient.h"
 
@@ -274,6 +278,20 @@ TEST(RelayLists, NewGroupsAreNumberedAndTheNoticeIsPlainText)
     EXPECT_EQ(AnswerTo(relay, "<PKT><GBN>4000</GBN></PKT>", 4000),
               "<PKT><GBN>4000</GBN><MSG>점검 안내 ＜b＞09:00＜/b＞\n</MSG></PKT>");
     fs::remove_all(data);
+}
+
+// The demo member's notice names the broker's night maintenance as the product keeps it (the
+// window in which a lost engine waits before it starts again), not a window of its own.
+TEST(RelayLists, TheDemoNoticeNamesTheBrokersMaintenanceWindow)
+{
+    std::ifstream file(std::filesystem::path(std::getenv("OV_SOURCE_DIR")) / "sim/data/relay/1234/notice.txt");
+    const std::string notice((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(notice.empty());
+    char window[32];
+    std::snprintf(window, sizeof window, "%02d:00 ~ %02d:00", ov::link::kBrokerMaintenanceFromHour,
+                  ov::link::kBrokerMaintenanceUntilHour);
+    EXPECT_NE(notice.find(std::string(window) + " 에는 증권사 점검으로 주문이 제한됩니다."), std::string::npos)
+        << notice;
 }
 
 }  // namespace

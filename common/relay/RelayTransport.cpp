@@ -63,6 +63,12 @@ int RelayTransport::Connect(const std::string& host, int port)
         return 0;
     }
     socket_->setReadBufferSize(0);
+    queued_ = written_ = 0;
+    if (onWritten_)
+        connect(socket_.get(), &ovp::TcpSocket::bytesWritten, this, [this](qint64 n) {
+            written_ += static_cast<std::uint64_t>(n);
+            onWritten_(written_);
+        });
     connect(socket_.get(), &ovp::TcpSocket::connected, this, &RelayTransport::OnConnected);
     connect(socket_.get(), &ovp::TcpSocket::errorOccurred, this, &RelayTransport::OnError);
     connect(socket_.get(), &ovp::TcpSocket::readyRead, this, &RelayTransport::OnReadyRead);
@@ -138,6 +144,7 @@ int RelayTransport::SendFrame(std::string_view utf8)
         MarkLost();
         return -1;
     }
+    queued_ += static_cast<std::uint64_t>(n);
     return static_cast<int>(n);
 }
 

@@ -46,6 +46,12 @@ public:
     // Writes the text and one NUL as one frame, after every frame queued before it. The byte
     // count with the NUL, or -1 when not connected.
     int SendFrame(std::string_view utf8);
+    // The bytes queued on this connection so far, every frame's with its NUL: the count at which
+    // the frame just sent has been written whole (OnWritten).
+    std::uint64_t Queued() const { return queued_; }
+    // Called whenever the system has taken the connection's bytes, with the count taken so far
+    // (set before connecting).
+    void OnWritten(std::function<void(std::uint64_t upTo)> written) { onWritten_ = std::move(written); }
     // Writes out what is queued, waiting up to `timeoutMs` (before the program ends).
     void Flush(int timeoutMs);
 
@@ -76,6 +82,9 @@ private:
     bool connecting_ = false;
     bool keepAliveOutstanding_ = false;
     bool receivedSinceKeepAlive_ = false;
+    std::uint64_t queued_ = 0;   // this connection's bytes handed to the socket
+    std::uint64_t written_ = 0;  // and of those, taken by the system
+    std::function<void(std::uint64_t)> onWritten_;
 };
 
 }  // namespace ov

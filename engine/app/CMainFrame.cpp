@@ -234,8 +234,17 @@ void CMainFrame::DispatchPacket(std::unique_ptr<ov::EnginePacket> packet, ovp::H
     std::lock_guard lock(engineMutex_);
     if (onDispatch)
         onDispatch(*packet);
-    if (kind == ov::kind::kHello && sender)
+    if (kind == ov::kind::kHello && sender) {
         link_.NoteUiWindow(sender);
+        // A damaged outbox file of an earlier engine was moved aside at the start: the user
+        // interface that now listens is told, once.
+        if (const std::string damage = relay_.TakeOutboxDamage(); !damage.empty()) {
+            auto notice = std::make_unique<ov::EnginePacket>(ov::kind::kMessage);
+            notice->AddTag(ov::tag::R_CODE, "99972");
+            notice->SetFreeTag(ov::tag::R_MSG, AnsiText(damage));  // a path may hold anything
+            PostToUi(std::move(notice));
+        }
+    }
     Core().Dispatch(std::move(packet));
 }
 

@@ -17,6 +17,7 @@ COSocket::COSocket(int memberSeq, Dispatch dispatch, ConnectFailed connectFailed
                      .connected =
                          [this] {
                              loggedOn_ = false;
+                             inFlight_.clear();
                              SendPacket(LogonPacket(memberSeq_));
                          },
                      .frame = [this](std::string_view utf8) { OnFrame(utf8); },
@@ -26,13 +27,17 @@ COSocket::COSocket(int memberSeq, Dispatch dispatch, ConnectFailed connectFailed
                              if (!loggedOn_)
                                  kLog.info("relay server ended the session before answering the logon");
                              loggedOn_ = false;
+                             // What the socket had not taken whole waits for the next logon.
+                             inFlight_.clear();
                              if (reached_)
                                  reached_(false);
                          },
                  },
                  receiveLimit),
       outbox_(std::move(outboxFile))
-{}
+{
+    transport_.OnWritten([this](std::uint64_t upTo) { OnWritten(upTo); });
+}
 
 bool COSocket::IsRelayInKind(ov::PacketKind kind)
 {
@@ -50,6 +55,7 @@ ov::EnginePacket COSocket::LogonPacket(int memberSeq)
 int COSocket::ConnectServer(const std::string& host, int port)
 {
     loggedOn_ = false;
+    inFlight_.clear();
     return transport_.Connect(host, port);
 }
 
@@ -69,27 +75,39 @@ int COSocket::SendPacket(const ov::EnginePacket& packet)
         if (n >= 0)
             return n;
         loggedOn_ = false;
+        inFlight_.clear();
     }
-    outbox_.Keep(packet.GetText());
+    // Kept behind the others; while the kept ones are on their way, it follows them at once.
+    if (!outbox_.Keep(packet.GetText()) && !inFlight_.empty())
+        inFlight_.pop_front();  // the oldest went to make room (it was on its way already)
+    if (loggedOn_)
+        SendKept();
     return 0;
 }
 
 void COSocket::SendKept()
 {
-    auto kept = outbox_.TakeAll();
-    if (kept.empty())
-        return;
-    kLog.info("%zu reports kept for the relay server sent after its logon", kept.size());
-    while (!kept.empty()) {
-        if (SendNow(kept.front()) < 0) {
-            // The connection went meanwhile: the rest waits for the next logon, still in order.
+    const auto& kept = outbox_.Kept();
+    for (std::size_t i = inFlight_.size(); i < kept.size(); ++i) {
+        if (SendNow(kept[i]) < 0) {
+            // The connection went meanwhile: everything kept waits for the next logon, in order.
             loggedOn_ = false;
-            for (const auto& text : kept)
-                outbox_.Keep(text);
+            inFlight_.clear();
             return;
         }
-        kept.pop_front();
+        inFlight_.push_back(transport_.Queued());
     }
+}
+
+void COSocket::OnWritten(std::uint64_t upTo)
+{
+    std::size_t whole = 0;
+    while (whole < inFlight_.size() && inFlight_[whole] <= upTo)
+        ++whole;
+    if (whole == 0)
+        return;
+    inFlight_.erase(inFlight_.begin(), inFlight_.begin() + static_cast<std::ptrdiff_t>(whole));
+    outbox_.Drop(whole);
 }
 
 void COSocket::OnFrame(std::string_view utf8)
@@ -102,6 +120,8 @@ void COSocket::OnFrame(std::string_view utf8)
     }
     if (kind == ov::kind::kEngineLogon && !loggedOn_) {
         loggedOn_ = true;
+        if (outbox_.Size() > 0)
+            kLog.info("%zu reports kept for the relay server sent after its logon", outbox_.Size());
         SendKept();
         if (loggedOn_ && reached_)
             reached_(true);

@@ -4,9 +4,12 @@
 // relay server may send (5001-5004, 3002, 900000) are dispatched; anything else, an order kind
 // above all, is dropped with a log line. The session counts as up only once the relay has answered
 // the logon: until then what the engine reports is kept in the outbox, in order, and sent before
-// anything else after that answer. Connection, framing, the receive cap and the keep-alive timing
+// anything else after that answer; a kept report leaves the outbox once the socket has taken it
+// whole, so a connection that goes first leaves it for the next logon. Connection, framing, the receive cap and the keep-alive timing
 // are the shared relay transport's. Main thread only (the socket's notifications arrive on the
 // thread's event loop).
+#include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -41,9 +44,12 @@ public:
     // Connected and the logon answered.
     bool IsLoggedOn() const { return loggedOn_; }
     std::size_t Kept() const { return outbox_.Size(); }
+    // What the user is to be told of a damaged outbox file found at the start (UTF-8), once.
+    std::string TakeOutboxDamage() { return outbox_.TakeDamage(); }
     void Close()
     {
         loggedOn_ = false;
+        inFlight_.clear();
         transport_.Close();
     }
     // The keep-alive timer's tick: true when the keep-alive is to be sent, false when the session
@@ -61,14 +67,19 @@ public:
 private:
     void OnFrame(std::string_view utf8);
     int SendNow(const std::string& cp949);
-    // The logon was answered: the kept reports go out first, in order.
+    // The kept reports not yet sent on this connection go out, in order.
     void SendKept();
+    // The socket took its bytes up to `upTo`: the kept reports written whole leave the outbox.
+    void OnWritten(std::uint64_t upTo);
 
     const int memberSeq_;
     Dispatch dispatch_;
     Reached reached_;
     ov::RelayTransport transport_;
     RelayOutbox outbox_;
+    // The end (Transport().Queued()) of each kept report sent on this connection and not yet
+    // written whole: the outbox's first inFlight_.size() reports.
+    std::deque<std::uint64_t> inFlight_;
     bool loggedOn_ = false;
     ovp::RateLimitedLog dropped_;  // kinds the relay may not send: the relay can send them at will
 };

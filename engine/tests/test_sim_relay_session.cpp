@@ -9,6 +9,7 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QTcpServer>
@@ -34,6 +35,12 @@ using namespace std::chrono_literals;
 
 class StandInUiWindow final : public ovp::Window {};
 
+std::string ReadAll(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 int CountKind(const std::vector<RelayServer::Received>& packets, int kind)
 {
     int n = 0;
@@ -56,8 +63,9 @@ protected:
         folder = test::FreshFolder("relay-session");
         ASSERT_NO_FATAL_FAILURE(StartEngine());
     }
-    // An engine of member 1234 in the test's folder, reaching for the test's relay server.
-    void StartEngine()
+    // An engine of member 1234 in the test's folder, reaching for the test's relay server (and
+    // for `ui`, when given, as its user interface).
+    void StartEngine(UiTransport* ui = nullptr)
     {
         frame.reset();
         app.reset();
@@ -66,7 +74,7 @@ protected:
         args.port = relay.Port();
         args.memberSeq = 1234;
         app = std::make_unique<COVE1App>(args, folder, nullptr);
-        frame = std::make_unique<CMainFrame>(*app, noUi, &broker);
+        frame = std::make_unique<CMainFrame>(*app, ui ? *ui : static_cast<UiTransport&>(noUi), &broker);
         frame->onDispatch = [this](const ov::EnginePacket& p) { dispatched.push_back(p.GetText()); };
         ASSERT_TRUE(frame->CreateFrame());
     }
@@ -91,6 +99,16 @@ protected:
                 return true;
         }
         return false;
+    }
+    // Logged on, then the relay goes, and the engine has `reports` to tell it: they are kept.
+    void KeepInAnOutage(const std::vector<std::string>& reports)
+    {
+        clock.advance(100ms);
+        ASSERT_TRUE(test::PumpUntil([&] { return frame->Relay().IsLoggedOn(); }, 5s));
+        relay.SetFaults(RelayFaults{.gone = true});
+        ASSERT_TRUE(test::PumpUntil([&] { return !frame->Relay().IsConnected(); }, 5s));
+        for (const auto& r : reports)
+            frame->Core().SendToRelay(ov::EnginePacket(r));
     }
     int Dispatched(int kind)
     {
@@ -350,12 +368,7 @@ TEST_F(RelaySession, ReportsOfAnOutageGoOnceInOrderAfterTheRelayAnswersTheLogon)
 
 TEST_F(RelaySession, ReportsKeptWhenTheEngineEndsGoOutFromTheNextEngine)
 {
-    clock.advance(100ms);
-    ASSERT_TRUE(test::PumpUntil([&] { return frame->Relay().IsLoggedOn(); }, 5s));
-    relay.SetFaults(RelayFaults{.gone = true});
-    ASSERT_TRUE(test::PumpUntil([&] { return !frame->Relay().IsConnected(); }, 5s));
-    for (const auto& r : kSaleReports)
-        frame->Core().SendToRelay(ov::EnginePacket(r));
+    ASSERT_NO_FATAL_FAILURE(KeepInAnOutage(kSaleReports));
     const auto file = RelayOutbox::FileFor(folder, 1234);
     EXPECT_TRUE(std::filesystem::exists(file));
     EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
@@ -373,6 +386,74 @@ TEST_F(RelaySession, ReportsKeptWhenTheEngineEndsGoOutFromTheNextEngine)
         texts.push_back(r.second);
     EXPECT_EQ(texts, kSaleReports);
     EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// The logon is answered and the kept reports are handed to the socket, but the connection goes
+// before the socket has written them: they stay kept, in the file too, and go once and in order
+// after the next logon.
+TEST_F(RelaySession, ReportsOfAConnectionThatGoesBeforeTheyAreWrittenWaitForTheNextLogon)
+{
+    ASSERT_NO_FATAL_FAILURE(KeepInAnOutage(kSaleReports));
+    const auto file = RelayOutbox::FileFor(folder, 1234);
+
+    // The answer to the next logon is handled, and within it, before the event loop writes what
+    // it queued, the connection goes.
+    bool cut = false;
+    frame->onDispatch = [&](const ov::EnginePacket& p) {
+        dispatched.push_back(p.GetText());
+        if (!cut && p.GetGBN() == ov::kind::kEngineLogon) {
+            cut = true;
+            frame->Relay().Close();
+        }
+    };
+    relay.SetFaults(RelayFaults{});
+    ASSERT_TRUE(TickUntil([&] { return cut; }, 12));
+    test::PumpUntil([] { return false; }, 300ms);
+    EXPECT_TRUE(ReportsAt(relay).empty());
+    EXPECT_EQ(frame->Relay().Kept(), kSaleReports.size());
+    EXPECT_TRUE(std::filesystem::exists(file));
+
+    // The next logon's answer: the three, once, in order; then none is kept.
+    ASSERT_TRUE(TickUntil([&] { return ReportsAt(relay).size() >= kSaleReports.size(); }, 12));
+    TickUntil([] { return false; }, 1);
+    std::vector<std::string> texts;
+    for (const auto& r : ReportsAt(relay))
+        texts.push_back(r.second);
+    EXPECT_EQ(texts, kSaleReports);
+    EXPECT_EQ(frame->Relay().Kept(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// A damaged outbox file found at the start is told to the user interface once, when it says hello.
+TEST_F(RelaySession, ADamagedOutboxFileIsToldOnce)
+{
+    frame.reset();
+    app.reset();
+    const auto file = RelayOutbox::FileFor(folder, 1234);
+    std::ofstream(file, std::ios::binary) << kSaleReports[0] << '\0' << "junk" << '\0';
+    StandInUiWindow ui;
+    ASSERT_TRUE(ui.Create("ui"));
+    test::RecordingUi endpoint;
+    endpoint.window = ui.handle();
+    ASSERT_NO_FATAL_FAILURE(StartEngine(&endpoint));
+    auto told = [&] {
+        std::vector<std::string> out;
+        for (const auto& p : endpoint.Packets(1004))
+            if (p.GetTag("R_CODE") == "99972")
+                out.push_back(ovp::Cp949ToUtf8(p.GetTag("R_MSG")));
+        return out;
+    };
+    for (int hello = 0; hello < 2; ++hello)
+        frame->DispatchPacket(std::make_unique<ov::EnginePacket>("<PKT><GBN>1001</GBN></PKT>"), ui.handle());
+    ASSERT_TRUE(test::PumpUntil([&] { return !told().empty(); }, 5s));
+    test::PumpUntil([] { return false; }, 200ms);
+    const auto notices = told();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("오르반트레이더 서버에 보낼 기록 파일이 손상되어 "), std::string::npos) << notices[0];
+    EXPECT_NE(notices[0].find("읽을 수 있는 기록 1건은 다시 보냅니다."), std::string::npos) << notices[0];
+    EXPECT_EQ(frame->Relay().Kept(), 1u);
+    frame.reset();
+    ui.Destroy();
 }
 
 TEST_F(RelaySession, ARelayThatAcceptsAndDropsIsToldOnceEachWayAndTriedLessOften)
@@ -419,48 +500,110 @@ TEST_F(RelaySession, ARelayThatAcceptsAndDropsIsToldOnceEachWayAndTriedLessOften
     ui.Destroy();
 }
 
-// The outbox's file as a later engine reads it: whole packet texts in order, whatever else is in
-// it dropped; and at most its limit of packets, the oldest going first.
-TEST(RelayOutboxFile, ReadsBackWholePacketsAndStaysBounded)
+// The outbox's file as a later engine reads it: whole packet texts in order, at most its limit of
+// the newest (the oldest going first, named as the limit's drop, not as damage). A file that is
+// damaged or no regular file of ours (cut, junk, a folder, a fifo, a link, which is not followed)
+// is moved aside as it was, the whole reports it held are kept in a file anew, and the user is told
+// once: the next engine finds nothing to tell.
+TEST(RelayOutboxFile, ReadsBackWholePacketsKeepsDamageAsideAndStaysBounded)
 {
-    const auto folder = test::FreshFolder("relay-outbox");
-    const auto file = RelayOutbox::FileFor(folder, 7);
     const std::string a = "<PKT><GBN>5005</GBN><QTY>1</QTY></PKT>", b = "<PKT><GBN>1006</GBN><IDX>7</IDX></PKT>";
+    auto numbered = [](std::size_t i) { return "<PKT><GBN>5005</GBN><N>" + std::to_string(i) + "</N></PKT>"; };
+    std::string overLimit;
+    for (std::size_t i = 0; i <= RelayOutbox::kLimit; ++i)
+        overLimit += numbered(i) + '\0';
+    enum class Place { File, Folder, Fifo, Link };
     const struct {
         const char* name;
-        std::string bytes;
+        Place place;
+        std::string bytes;  // the file's, or the linked file's
         std::vector<std::string> kept;
+        bool aside;
     } cases[] = {
-        {"whole", a + '\0' + b + '\0', {a, b}},
-        {"cut at the end", a + '\0' + b.substr(0, 10), {a}},
-        {"junk between", a + '\0' + "junk" + '\0' + b + '\0', {a, b}},
-        {"empty", "", {}},
+        {"whole", Place::File, a + '\0' + b + '\0', {a, b}, false},
+        {"empty", Place::File, "", {}, false},
+        {"cut at the end", Place::File, a + '\0' + b.substr(0, 10), {a}, true},
+        {"junk between", Place::File, a + '\0' + "junk" + '\0' + b + '\0', {a, b}, true},
+        {"only junk", Place::File, std::string("\x01\x02junk", 6), {}, true},
+        {"a folder", Place::Folder, "", {}, true},
+        {"a fifo", Place::Fifo, "", {}, true},
+        {"a link to a file of packets", Place::Link, a + '\0', {}, true},
     };
     for (const auto& c : cases) {
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
-        RelayOutbox box(file);
-        const auto all = box.TakeAll();
-        EXPECT_EQ(std::vector<std::string>(all.begin(), all.end()), c.kept) << c.name;
-        EXPECT_FALSE(std::filesystem::exists(file)) << c.name;
+        SCOPED_TRACE(c.name);
+        const auto folder = test::FreshFolder("relay-outbox");
+        const auto file = RelayOutbox::FileFor(folder, 7);
+        const auto elsewhere = folder / "elsewhere";
+        switch (c.place) {
+        case Place::File:
+            std::ofstream(file, std::ios::binary) << c.bytes;
+            break;
+        case Place::Folder:
+            std::filesystem::create_directory(file);
+            break;
+        case Place::Fifo:
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+            break;
+        case Place::Link:
+            std::ofstream(elsewhere, std::ios::binary) << c.bytes;
+            std::filesystem::create_symlink(elsewhere, file);
+            break;
+        }
+        std::vector<std::filesystem::path> asides;
+        std::string told;
+        {
+            RelayOutbox box(file);
+            EXPECT_EQ(std::vector<std::string>(box.Kept().begin(), box.Kept().end()), c.kept);
+            told = box.TakeDamage();
+            EXPECT_EQ(box.TakeDamage(), "");  // once
+            for (const auto& e : std::filesystem::directory_iterator(folder))
+                if (e.path().filename().string().starts_with(file.filename().string() + ".unreadable-"))
+                    asides.push_back(e.path());
+            ASSERT_EQ(asides.size(), c.aside ? 1u : 0u);
+            EXPECT_EQ(told.empty(), !c.aside);
+            if (c.aside) {
+                EXPECT_NE(told.find(asides[0].string() + " 로 옮겨 두었습니다."), std::string::npos) << told;
+                if (c.place == Place::File) {
+                    EXPECT_EQ(ReadAll(asides[0]), c.bytes);  // as it was
+                }
+                if (c.place == Place::Link) {
+                    EXPECT_TRUE(std::filesystem::is_symlink(asides[0]));
+                }
+            }
+            // What is kept is a regular file of its own (or none), and grows as reports come.
+            box.Keep(b);
+        }
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
+        if (c.place == Place::Link) {
+            EXPECT_EQ(ReadAll(elsewhere), c.bytes);  // never followed, never written
+        }
+        RelayOutbox again(file);
+        std::vector<std::string> expected = c.kept;
+        expected.push_back(b);
+        EXPECT_EQ(std::vector<std::string>(again.Kept().begin(), again.Kept().end()), expected);
+        EXPECT_EQ(again.TakeDamage(), "");  // nothing more to tell
+        again.Drop(again.Size());
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(file)));
+        std::filesystem::remove_all(folder);
     }
-    // A folder in the file's place is kept aside, and the outbox starts empty.
-    std::filesystem::create_directory(file);
+
+    // Past the limit the oldest go, as the limit's drop: the file is rewritten, nothing is aside.
+    const auto folder = test::FreshFolder("relay-outbox");
+    const auto file = RelayOutbox::FileFor(folder, 7);
+    std::ofstream(file, std::ios::binary) << overLimit;
     {
         RelayOutbox box(file);
-        EXPECT_EQ(box.Size(), 0u);
-        box.Keep(a);
-    }
-    EXPECT_TRUE(std::filesystem::is_regular_file(file));
-    {
-        RelayOutbox box(file);
-        for (std::size_t i = 0; i < RelayOutbox::kLimit; ++i)
-            box.Keep("<PKT><GBN>5005</GBN><N>" + std::to_string(i) + "</N></PKT>");
-        EXPECT_EQ(box.Size(), RelayOutbox::kLimit);
+        ASSERT_EQ(box.Size(), RelayOutbox::kLimit);
+        EXPECT_EQ(box.Kept().front(), numbered(1));  // the oldest went first
+        EXPECT_EQ(box.TakeDamage(), "");
+        EXPECT_FALSE(box.Keep(numbered(RelayOutbox::kLimit + 1)));
+        EXPECT_EQ(box.Kept().front(), numbered(2));
     }
     RelayOutbox again(file);
-    const auto all = again.TakeAll();
-    ASSERT_EQ(all.size(), RelayOutbox::kLimit);
-    EXPECT_EQ(all.front(), "<PKT><GBN>5005</GBN><N>0</N></PKT>");  // `a` went first
+    ASSERT_EQ(again.Size(), RelayOutbox::kLimit);
+    EXPECT_EQ(again.Kept().front(), numbered(2));
+    EXPECT_EQ(again.Kept().back(), numbered(RelayOutbox::kLimit + 1));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
     std::filesystem::remove_all(folder);
 }
 

@@ -11,15 +11,19 @@
 
 namespace ovp {
 
-FileRead ReadRegularFile(const std::filesystem::path& file, std::string& out, std::size_t maxBytes, int* error)
+FileRead ReadRegularFile(const std::filesystem::path& file, std::string& out, std::size_t maxBytes, int* error,
+                         Symlinks symlinks)
 {
     out.clear();
     if (error)
         *error = 0;
-    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    const int noFollow = symlinks == Symlinks::Refuse ? O_NOFOLLOW : 0;
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | noFollow));
     if (!fd) {
         if (error)
             *error = errno;
+        if (noFollow && errno == ELOOP)
+            return FileRead::NotRegular;
         return errno == ENOENT || errno == ENOTDIR ? FileRead::Missing : FileRead::Failed;
     }
     struct stat st {};

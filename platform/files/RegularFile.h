@@ -17,10 +17,14 @@ enum class FileRead {
     Failed,      // there, but not readable (permissions, I/O); errno-like code in *error
 };
 
+enum class Symlinks {
+    Follow,  // as for any settings file that a user may have linked elsewhere
+    Refuse,  // a file the program alone writes: a link in its place is NotRegular
+};
+
 // Reads the whole file into `out` (cleared first), when it is a regular file of at most maxBytes.
-// Symlinks are followed, as for any settings file that a user may have linked elsewhere.
 FileRead ReadRegularFile(const std::filesystem::path& file, std::string& out, std::size_t maxBytes,
-                         int* error = nullptr);
+                         int* error = nullptr, Symlinks symlinks = Symlinks::Follow);
 
 // Moves a file that could not be read out of the way, so that a save under its name never writes
 // over it: it becomes "<name>.unreadable-<local time>" (with "-1", "-2"... when that is taken; an

@@ -13,6 +13,10 @@
 // first paint), and the CPU the kernel accounted to it when it was reaped (ov2_stop_cpu_ms,
 // bare_stop_cpu_ms, stop_cpu_ratio): that one also holds what the program did after its frame
 // until the stop came, an amount that follows how soon this benchmark was woken to send it.
+// Both that and BM_LoggedInDemoScreen run on three screens (the argument `screen`): 0 offscreen,
+// 1 an X display (xcb on an Xvfb of the benchmark's own, with the system's GL), 2 an X display
+// without GL (Xvfb without its GLX extension, as a remote X server may be), product and baseline
+// always on the same one.
 #include <QProcess>
 
 #include <benchmark/benchmark.h>
@@ -33,6 +37,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,6 +82,77 @@ std::string RuntimeFolder()
         return f.string();
     }();
     return folder;
+}
+
+// An Xvfb of this run's own, with or without GLX, started when first asked for and ended with the
+// benchmark (also with one ended by a signal). The server names its display once it takes
+// connections.
+class Xvfb {
+public:
+    explicit Xvfb(bool glx)
+    {
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0)
+            return;
+        std::vector<std::string> argStore{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1600x1200x24", "-nolisten", "tcp"};
+        if (!glx)
+            argStore.insert(argStore.end(), {"-extension", "GLX"});
+        std::vector<char*> argv;
+        for (auto& a : argStore)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const pid_t parent = ::getpid();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent)
+                ::_exit(127);
+            ::dup2(out[1], 1);
+            ::execve(argv[0], argv.data(), environ);
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        std::string said;
+        for (const auto until = Clock::now() + std::chrono::seconds(10);
+             said.find('\n') == std::string::npos && Clock::now() < until;) {
+            pollfd p{out[0], POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            char buffer[64];
+            const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            said.append(buffer, std::size_t(n));
+        }
+        ::close(out[0]);
+        if (said.find('\n') != std::string::npos)
+            display_ = ":" + std::to_string(std::atoi(said.c_str()));
+    }
+    ~Xvfb()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& Display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// The environment that puts a program on screen `screen` (see the top of the file); empty when
+// that screen's server did not start.
+std::vector<std::string> ScreenEnvironment(int screen)
+{
+    if (screen == 0)
+        return {"QT_QPA_PLATFORM=offscreen"};
+    static Xvfb withGl(true), withoutGl(false);
+    const std::string& display = (screen == 1 ? withGl : withoutGl).Display();
+    if (display.empty())
+        return {};
+    return {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display};
 }
 
 RelayServer& Relay()
@@ -165,21 +241,20 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args, co
     return spawned == 0 ? pid : 0;
 }
 
-// Starts `program` offscreen with OV2's traced steps on, its output and errors into one pipe, and
+// Starts `program` on `screen` with OV2's traced steps on, its output and errors into one pipe, and
 // waits for its line "first paint after <ms> ms of CPU" there; the process is stopped at once,
 // measured and ended. The CPU to the stop comes from the reaped child's resource use (/proc's
 // figures count in ticks of 10 ms, coarser than a quiet machine's whole start of the bare window).
 // Zero CPU when it did not paint within 10 s or did not say its CPU.
-Footprint ToFirstPaint(const std::string& program, const std::vector<std::string>& args)
+Footprint ToFirstPaint(const std::string& program, const std::vector<std::string>& args, int screen)
 {
     Footprint f;
+    std::vector<std::string> env = ScreenEnvironment(screen);
     int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0)
+    if (env.empty() || ::pipe2(out, O_CLOEXEC) != 0)
         return f;
-    const pid_t pid =
-        Spawn(program, args,
-              {"OV2_TRACE=1", "OV2_TEST_ANSWERS=", "QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + RuntimeFolder()},
-              out[1]);
+    env.insert(env.end(), {"OV2_TRACE=1", "OV2_TEST_ANSWERS=", "XDG_RUNTIME_DIR=" + RuntimeFolder()});
+    const pid_t pid = Spawn(program, args, env, out[1]);
     ::close(out[1]);
     if (pid == 0) {
         ::close(out[0]);
@@ -273,15 +348,16 @@ void BM_FirstPaintAgainstBareWindow(benchmark::State& state)
     const std::string ov2 = (Folder() / "OV2").string();
     const std::string bare = (ovp::ProgramFolder() / "bare_window").string();
     const std::vector<std::string> args{"127.0.0.1", std::to_string(Relay().Port()), "999"};
+    const int screen = int(state.range(0));
     static int repetition = 0;
     const bool ov2First = repetition++ % 2 == 0;
     for (auto _ : state) {
         Footprint product, baseline;
         if (ov2First)
-            product = ToFirstPaint(ov2, args);
-        baseline = ToFirstPaint(bare, {});
+            product = ToFirstPaint(ov2, args, screen);
+        baseline = ToFirstPaint(bare, {}, screen);
         if (!ov2First)
-            product = ToFirstPaint(ov2, args);
+            product = ToFirstPaint(ov2, args, screen);
         if (product.cpuMs <= 0 || baseline.cpuMs <= 0) {
             state.SkipWithError("a program did not paint");
             break;
@@ -301,6 +377,8 @@ void BM_FirstPaintAgainstBareWindow(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FirstPaintAgainstBareWindow)
+    ->ArgName("screen")
+    ->DenseRange(0, 2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
@@ -308,7 +386,7 @@ BENCHMARK(BM_FirstPaintAgainstBareWindow)
 
 // The demo's screen logged in: scripts/demo-chain as scripts/demo runs it (ovsim's relay, broker,
 // market and web server, then OV2 for the demo member, which starts the engine), in a folder of
-// the benchmark's own with the programs of this build, offscreen, on ports of its own. The engine
+// the benchmark's own with the programs of this build, on `screen`, on ports of its own. The engine
 // logs in by itself with the demo user's saved login (its passwords in a keyring of the run's own
 // D-Bus session), as a user who ticked the boxes once. Once the engine reported its login to OV2
 // the screen is fed for `kFedSeconds`; then OV2's resident memory is read, and the engine's.
@@ -344,11 +422,12 @@ void BM_LoggedInDemoScreen(benchmark::State& state)
 {
     const fs::path bin = ovp::ProgramFolder();
     const fs::path src = OV_SOURCE_FALLBACK;
+    const int screen = int(state.range(0));
     static int repetition = 0;
     const fs::path folder = fs::temp_directory_path() /
                             ("bench-ov2-demo-" + std::to_string(::getpid()) + "-" + std::to_string(repetition++));
     for (auto _ : state) {
-        const Footprint bare = ToFirstPaint((bin / "bare_window").string(), {});
+        const Footprint bare = ToFirstPaint((bin / "bare_window").string(), {}, screen);
 
         fs::remove_all(folder);
         fs::create_directories(folder / "home");
@@ -368,19 +447,20 @@ void BM_LoggedInDemoScreen(benchmark::State& state)
             "for try in 1 2 3 4 5; do \"$SEED\" \"$DIR\" 1234 OVE_ID=demo0001 OVE_PWD=demo1234 OVE_CERT=certpw12"
             " OVE_AUTOLOGIN=1 ACCT=55501012345 ACCTPWD=0000 && break; [ $try = 5 ] && exit 8; sleep 1; done; "
             "exec bash \"$CHAIN\" \"$DIR\"";
+        std::vector<std::string> env = ScreenEnvironment(screen);
+        env.insert(env.end(), {marker, "HOME=" + (folder / "home").string(),
+                               "XDG_RUNTIME_DIR=" + (folder / "run").string(),
+                               "XDG_DATA_HOME=" + (folder / "home/data").string(), "DIR=" + folder.string(),
+                               "SEED=" + (bin / "ove1_config_seed").string(),
+                               "CHAIN=" + (src / "scripts/demo-chain").string(),
+                               "RELAY_PORT=" + std::to_string(ovp::test::FreeLoopbackPort()),
+                               "BROKER_PORT=" + std::to_string(ovp::test::FreeLoopbackPort()),
+                               "BROKER_RT_PORT=" + std::to_string(ovp::test::FreeLoopbackPort()),
+                               "WEB_PORT=" + std::to_string(ovp::test::FreeLoopbackPort()),
+                               "RELAY_KEEP=" + (folder / "relay-keep").string(),
+                               "OV2_TRACE=1", "OV2_TEST_ANSWERS=", "OVE1_TEST_ANSWERS=1,1,1,1"});
         pid_t chain = Spawn("dbus-run-session", {ovp::test::SessionBusConfigArgument(folder), "--", "sh", "-c", script},
-                                  {marker, "HOME=" + (folder / "home").string(),
-                                   "XDG_RUNTIME_DIR=" + (folder / "run").string(),
-                                   "XDG_DATA_HOME=" + (folder / "home/data").string(), "DIR=" + folder.string(),
-                                   "SEED=" + (bin / "ove1_config_seed").string(),
-                                   "CHAIN=" + (src / "scripts/demo-chain").string(),
-                                   "RELAY_PORT=" + std::to_string(ovp::test::FreeLoopbackPort()),
-                                   "BROKER_PORT=" + std::to_string(ovp::test::FreeLoopbackPort()),
-                                   "BROKER_RT_PORT=" + std::to_string(ovp::test::FreeLoopbackPort()),
-                                   "WEB_PORT=" + std::to_string(ovp::test::FreeLoopbackPort()),
-                                   "RELAY_KEEP=" + (folder / "relay-keep").string(), "QT_QPA_PLATFORM=offscreen",
-                                   "OV2_TRACE=1", "OV2_TEST_ANSWERS=", "OVE1_TEST_ANSWERS=1,1,1,1"},
-                                  log, true);
+                            env, log, true);
         ::close(log);
 
         // The engine's login reported to OV2, then the screen fed.
@@ -433,6 +513,8 @@ void BM_LoggedInDemoScreen(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LoggedInDemoScreen)
+    ->ArgName("screen")
+    ->DenseRange(0, 2)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

@@ -37,7 +37,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,6 +47,7 @@ extern char** environ;
 #include "platform/testing/FreePort.h"
 #include "platform/testing/ProcessFolder.h"
 #include "platform/testing/SessionBus.h"
+#include "platform/testing/XvfbServer.h"
 #include "sim/relay/RelayServer.h"
 
 namespace {
@@ -84,71 +84,14 @@ std::string RuntimeFolder()
     return folder;
 }
 
-// An Xvfb of this run's own, with or without GLX, started when first asked for and ended with the
-// benchmark (also with one ended by a signal). The server names its display once it takes
-// connections.
-class Xvfb {
-public:
-    explicit Xvfb(bool glx)
-    {
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0)
-            return;
-        std::vector<std::string> argStore{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1600x1200x24", "-nolisten", "tcp"};
-        if (!glx)
-            argStore.insert(argStore.end(), {"-extension", "GLX"});
-        std::vector<char*> argv;
-        for (auto& a : argStore)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const pid_t parent = ::getpid();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (::getppid() != parent)
-                ::_exit(127);
-            ::dup2(out[1], 1);
-            ::execve(argv[0], argv.data(), environ);
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        std::string said;
-        for (const auto until = Clock::now() + std::chrono::seconds(10);
-             said.find('\n') == std::string::npos && Clock::now() < until;) {
-            pollfd p{out[0], POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0)
-                continue;
-            char buffer[64];
-            const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            said.append(buffer, std::size_t(n));
-        }
-        ::close(out[0]);
-        if (said.find('\n') != std::string::npos)
-            display_ = ":" + std::to_string(std::atoi(said.c_str()));
-    }
-    ~Xvfb()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& Display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
 // The environment that puts a program on screen `screen` (see the top of the file); empty when
 // that screen's server did not start.
 std::vector<std::string> ScreenEnvironment(int screen)
 {
     if (screen == 0)
         return {"QT_QPA_PLATFORM=offscreen"};
-    static Xvfb withGl(true), withoutGl(false);
+    using ovp::test::XvfbServer;
+    static XvfbServer withGl(XvfbServer::Gl::System), withoutGl(XvfbServer::Gl::None);
     const std::string& display = (screen == 1 ? withGl : withoutGl).Display();
     if (display.empty())
         return {};

@@ -56,16 +56,26 @@ private:
 }  // namespace
 }  // namespace ovp
 
-// The program loads this library after its application object exists: the page scheme is
-// registered here, before the first web engine object.
-extern "C" __attribute__((visibility("default"))) ovp::HtmlPanel* ovhtml_make_panel(int kind, QWidget* parent)
+namespace {
+
+// The program loads this library after its application object exists: the page scheme and the
+// pages' composing are set here, before the first web engine object.
+void PrepareFirstView()
 {
     ovp::BundledPageScheme::registerScheme();
+    ovp::HtmlView::composeInSoftware();
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) ovp::HtmlPanel* ovhtml_make_panel(int kind, QWidget* parent)
+{
+    PrepareFirstView();
     return new ovp::PanelView(ovp::HtmlPanel::Kind(kind), parent);
 }
 
 extern "C" __attribute__((visibility("default"))) void ovhtml_serve_pages(const QString& root)
 {
-    ovp::BundledPageScheme::registerScheme();
+    PrepareFirstView();
     ovp::BundledPageScheme::install(root);
 }

@@ -21,11 +21,17 @@ void HtmlView::prepareApplication()
 {
     BundledPageScheme::registerScheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    composeInSoftware();
+}
+
+void HtmlView::composeInSoftware()
+{
     // Chromium's frames reach the view through Qt Quick. Composed with OpenGL they come out black
     // wherever the window's GL cannot present them (a virtual display such as Xvfb, a remote
-    // session without a GPU), and the window that holds a view turns black with it. The software
-    // scene graph draws them on every display; the pages are small documents, so composing them
-    // in software costs nothing a user notices. QT_QUICK_BACKEND, when set, still decides.
+    // session without a GPU), the window that holds a view turns black with it, and where the
+    // display has no OpenGL at all the view cannot be made. The software scene graph draws them
+    // on every display; the pages are small documents, so composing them in software costs
+    // nothing a user notices. QT_QUICK_BACKEND, when set, still decides.
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") && qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND"))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }

@@ -21,6 +21,9 @@ public:
     // (drawn on any display, a virtual one included), as WebEngine needs before the application
     // object exists.
     static void prepareApplication();
+    // Only the pages' composing in software: before the first view, in a program that loads the
+    // web engine after its application object exists.
+    static void composeInSoftware();
 
     explicit HtmlView(Kind kind, QWidget* parent = nullptr);
     ~HtmlView() override;

@@ -1,11 +1,16 @@
 #include "platform/shell/HtmlPanel.h"
 
+#include <atomic>
 #include <mutex>
 
-#include <QCoreApplication>
+#include <QOpenGLContext>
 
 #include "platform/dynlib/DynamicLibrary.h"
 #include "platform/log/Log.h"
+
+// Qt's own setter of the application's shared OpenGL context (exported by Qt GUI, declared only in
+// its private headers; Qt WebEngine reads that context with no check that there is one).
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace ovp {
 namespace {
@@ -15,6 +20,9 @@ constexpr const char* kHost = "app";
 
 using MakePanel = HtmlPanel* (*)(int kind, QWidget* parent);
 using ServePages = void (*)(const QString& root);
+
+std::atomic<bool> g_prepared{false};
+bool g_xGlTurnedOff = false;
 
 struct HtmlLibrary {
     DynamicLibrary library;
@@ -27,6 +35,12 @@ struct HtmlLibrary {
 HtmlLibrary* Library()
 {
     static HtmlLibrary* loaded = [] {
+        // The web engine reads the application's shared OpenGL context when it starts, and ends
+        // the program where there is none. It gets one that is never created (nothing of OpenGL is
+        // loaded for it): the pages are composed in software (HtmlView::composeInSoftware), and
+        // the engine only reads its format.
+        if (!QOpenGLContext::globalShareContext())
+            qt_gl_set_global_share_context(new QOpenGLContext);
         auto* l = new HtmlLibrary;
         if (!l->library.openBesidePlatform("libovhtml.so") ||
             !(l->make = l->library.function<MakePanel>("ovhtml_make_panel")) ||
@@ -44,7 +58,30 @@ HtmlLibrary* Library()
 
 void HtmlPanel::prepareApplication()
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    g_prepared = true;
+    // On X, Qt would load the display's OpenGL (the GL library, its driver and LLVM: some 60 MiB)
+    // when the web engine starts, for nothing this program draws. Where the user has not chosen,
+    // the X platform is told there is none until it has settled that (applicationMade).
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) {
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+        g_xGlTurnedOff = true;
+    }
+}
+
+void HtmlPanel::applicationMade()
+{
+    if (!g_xGlTurnedOff)
+        return;
+    // Asking whether OpenGL may be used from threads makes the X platform settle its GL for good;
+    // then the variable goes, so the programs this one starts do not inherit it.
+    QOpenGLContext::supportsThreadedOpenGL();
+    qunsetenv("QT_XCB_GL_INTEGRATION");
+    g_xGlTurnedOff = false;
+}
+
+bool HtmlPanel::applicationPrepared()
+{
+    return g_prepared;
 }
 
 HtmlPanel* HtmlPanel::make(Kind kind, QWidget* parent)

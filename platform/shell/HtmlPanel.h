@@ -15,9 +15,17 @@ class HtmlPanel : public QWidget {
 public:
     enum class Kind { Dialog, BrowserPanel };
 
-    // Before the QApplication is made: what the web engine needs of it then (shared GL contexts).
-    // The page scheme is registered by the library itself before its first view.
+    // Marks a program that shows web pages, before its QApplication is made. The web engine
+    // composes its pages in software (set by the library before its first view), so the program
+    // loads no OpenGL, at its start or with its first page, and a display without OpenGL (an X
+    // server without GLX) shows them too. The page scheme is registered by the library itself
+    // before its first view.
     static void prepareApplication();
+    // Whether the program marked itself so: a window that may show a page without needing one
+    // (the news body) shows it only then; a test of the windows starts no web engine.
+    static bool applicationPrepared();
+    // Right after the QApplication is made, in a program that called prepareApplication().
+    static void applicationMade();
     // A panel of the library's, the library loaded now if it is not yet; null (and a log line)
     // when it cannot be loaded.
     static HtmlPanel* make(Kind kind, QWidget* parent);

@@ -1,6 +1,5 @@
 #include "ui/app/NewsWindows.h"
 
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QObject>
 #include <QScreen>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "platform/files/IniFile.h"
+#include "platform/shell/HtmlPanel.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
@@ -62,7 +62,7 @@ NewsLink LinkOf(COV2App& app)
         link.mainWindow = frame->handle();
     // The body page needs the web engine, which only a program prepared for it before its
     // application object existed may start (OV2's main does; a test of the windows does not).
-    link.browser = QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts);
+    link.browser = ovp::HtmlPanel::applicationPrepared();
     return link;
 }
 

@@ -21,10 +21,11 @@ extern "C" const char* __asan_default_options()
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    // The HTML dialogs' web view needs shared GL contexts set before the application; the web
-    // engine itself is loaded when a page first opens.
+    // A program that shows the HTML dialogs' pages; the web engine itself is loaded when a page
+    // first opens, and loads no OpenGL (it composes the pages in software).
     ovp::HtmlPanel::prepareApplication();
     QApplication qapp(argc, argv);
+    ovp::HtmlPanel::applicationMade();
     // Numbers in packets and config.dat are written and read with '.', whatever the desktop says.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setQuitOnLastWindowClosed(false);

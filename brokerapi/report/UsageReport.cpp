@@ -212,11 +212,10 @@ std::string UsageReport::ReportTime(std::string_view loginTimeText, std::int64_t
                     &t.tm_mday, &t.tm_hour, &t.tm_min, &t.tm_sec) == 6) {
         t.tm_year -= 1900;
         t.tm_mon -= 1;
-        t.tm_isdst = -1;
         t.tm_sec += int(elapsedSeconds);
-        std::mktime(&t);  // normalises the added seconds
+        ::timegm(&t);  // normalises the added seconds; the broker's time has no clock change
     } else {
-        t = ovp::CurrentClock().localTime();  // no login time known: now
+        t = ovp::KoreaTime();  // no login time known: now, in the broker's time (Korea's)
     }
     char b[32];
     std::strftime(b, sizeof b, "%Y%m%d%H%M%S", &t);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "brokerapi/report/UsageReport.h"
+#include "platform/testing/MachineZone.h"
 
 using namespace vexa;
 
@@ -121,8 +122,14 @@ TEST(UsageReport, TrBlockSplitsCodesAndCapsTheEntries)
     EXPECT_EQ(UsageReport::TrUsageBlock("u", "t", 's', many).size(), 5u + 200u * 190u);
 }
 
+// In the broker's time, on a machine of any zone (New York's clocks change at 02:00 that night).
 TEST(UsageReport, ReportTimeAddsTheSecondsSinceTheLogin)
 {
-    EXPECT_EQ(UsageReport::ReportTime("20261214093000", 125), "20261214093205");
-    EXPECT_EQ(UsageReport::ReportTime("20261231235959", 2), "20270101000001");
+    for (const char* zone : ovp::test::kMachineZones) {
+        SCOPED_TRACE(zone);
+        ovp::test::MachineZone machine(zone);
+        EXPECT_EQ(UsageReport::ReportTime("20261214093000", 125), "20261214093205");
+        EXPECT_EQ(UsageReport::ReportTime("20261231235959", 2), "20270101000001");
+        EXPECT_EQ(UsageReport::ReportTime("20260308015959", 2), "20260308020001");
+    }
 }

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/clock/Clock.h"
+#include "platform/testing/MachineZone.h"
 #include "sim/relay/RelayServer.h"
 #include "stand-ins/OVCommDEC/DecCodec.h"
 
@@ -133,16 +135,16 @@ TEST(RelayServer, MemberSessionsFromFixtures)
     EXPECT_EQ(refused.Next(), "");
 }
 
+// The server's days are Korea's, on a machine of any zone.
 TEST(RelayServer, TradingDatesAreTheLastTwentyWeekdaysNewestFirst)
 {
-    auto local = [](int y, int m, int d, int h) {
+    auto korea = [](int y, int m, int d, int h) {
         std::tm tm{};
         tm.tm_year = y - 1900;
         tm.tm_mon = m - 1;
         tm.tm_mday = d;
         tm.tm_hour = h;
-        tm.tm_isdst = -1;
-        return std::mktime(&tm);
+        return std::time_t(ovp::KoreaEpoch(tm));
     };
     const struct {
         std::time_t today;
@@ -150,19 +152,22 @@ TEST(RelayServer, TradingDatesAreTheLastTwentyWeekdaysNewestFirst)
         const char* second;
         const char* last;
     } cases[] = {
-        {local(2026, 12, 14, 8), "20261214", "20261211", "20261117"},   // a Monday
-        {local(2026, 12, 13, 23), "20261211", "20261210", "20261116"},  // a Sunday night
-        {local(2027, 1, 4, 0), "20270104", "20270101", "20261208"},     // across the year (no holidays)
+        {korea(2026, 12, 14, 8), "20261214", "20261211", "20261117"},   // a Monday
+        {korea(2026, 12, 13, 23), "20261211", "20261210", "20261116"},  // a Sunday night
+        {korea(2027, 1, 4, 0), "20270104", "20270101", "20261208"},     // across the year (no holidays)
     };
-    for (const auto& c : cases) {
-        const std::string text = RelayServer::TradingDates(c.today);
-        std::vector<std::string> lines;
-        for (std::size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
-            lines.push_back(text.substr(at, nl - at));
-        ASSERT_EQ(lines.size(), 20u) << c.first;
-        EXPECT_EQ(lines[0], c.first);
-        EXPECT_EQ(lines[1], c.second);
-        EXPECT_EQ(lines[19], c.last);
+    for (const char* zone : ovp::test::kMachineZones) {
+        ovp::test::MachineZone machine(zone);
+        for (const auto& c : cases) {
+            const std::string text = RelayServer::TradingDates(c.today);
+            std::vector<std::string> lines;
+            for (std::size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+                lines.push_back(text.substr(at, nl - at));
+            ASSERT_EQ(lines.size(), 20u) << zone << " " << c.first;
+            EXPECT_EQ(lines[0], c.first) << zone;
+            EXPECT_EQ(lines[1], c.second) << zone;
+            EXPECT_EQ(lines[19], c.last) << zone;
+        }
     }
 }
 

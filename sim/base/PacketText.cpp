@@ -29,11 +29,22 @@ std::string Element(const std::string& tag, const std::string& value)
     return "<" + tag + ">" + value + "</" + tag + ">";
 }
 
+std::tm KoreaTimeAt(std::time_t t)
+{
+    const std::time_t korea = t + 9 * 3600;
+    std::tm tm{};
+    gmtime_r(&korea, &tm);
+    return tm;
+}
+
+std::tm KoreaNow()
+{
+    return KoreaTimeAt(std::time(nullptr));
+}
+
 std::string Now()
 {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
+    const std::tm tm = KoreaNow();
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y%m%d%H%M%S", &tm);
     return buf;

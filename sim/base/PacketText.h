@@ -1,6 +1,7 @@
 // The relay packets' text as ovsim reads and writes it: "<PKT><GBN>kind</GBN><TAG>value</TAG>...</PKT>".
 #pragma once
 
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -12,7 +13,11 @@ std::optional<std::string> Tag(const std::string& text, const std::string& tag);
 int Kind(const std::string& text);
 // "<tag>value</tag>".
 std::string Element(const std::string& tag, const std::string& value);
-// The local time as the packets carry it, YYYYMMDDHHMMSS.
+// The servers' clock: Korea's time (UTC+9; Korea keeps no daylight-saving time), whatever the
+// machine's zone, as a calendar reading of now or of an instant.
+std::tm KoreaNow();
+std::tm KoreaTimeAt(std::time_t t);
+// Korea's time now as the packets carry it, YYYYMMDDHHMMSS.
 std::string Now();
 
 }  // namespace simpacket

@@ -1,8 +1,8 @@
 #include "sim/broker/SimAccount.h"
 
 #include <algorithm>
-#include <chrono>
-#include <ctime>
+
+#include "sim/base/PacketText.h"
 
 namespace {
 
@@ -12,12 +12,10 @@ std::string HoldingCredit(int loanDate, std::string credit)
     return !credit.empty() ? credit : loanDate > 0 ? "03" : "00";
 }
 
-// Today as YYYYMMDD, in the machine's zone as the broker's records are.
+// Today as YYYYMMDD, in Korea's time as the broker's records are.
 int Today()
 {
-    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm tm{};
-    localtime_r(&t, &tm);
+    const std::tm tm = simpacket::KoreaNow();
     return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
 }
 

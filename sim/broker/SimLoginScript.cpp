@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "sim/base/PacketText.h"
 #include "stand-ins/SKCommIF/KitStore.h"
 
 namespace {
@@ -276,12 +277,7 @@ std::vector<SimBrokerServer::Reply> SimLoginScript::AnswerTr(const SimMessage& m
                 r += a;
         data(r, req.code == "t0901" ? 'D' : 'B');
     } else if (req.code == "t0213") {
-        std::time_t now = std::time(nullptr);
-        std::tm tm{};
-        localtime_r(&now, &tm);
-        char t[16];
-        std::strftime(t, sizeof t, "%Y%m%d%H%M%S", &tm);
-        data(std::string(t) + std::string(20, ' '));
+        data(simpacket::Now() + std::string(20, ' '));  // the broker's time: Korea's
         message("00000" + Cp("로그인 정보를 조회했습니다."));
     } else {
         data(std::string(20, ' '));  // force close and its confirmation

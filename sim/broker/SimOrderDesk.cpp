@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "sim/base/PacketText.h"
 #include "sim/market/MarketFeed.h"
 #include "sim/market/MarketModel.h"
 #include "sim/market/MarketWire.h"
@@ -54,9 +55,7 @@ std::string Trimmed(const std::string& s, std::size_t at, std::size_t n)
 std::string Now(const char* format, bool millis)
 {
     const auto now = std::chrono::system_clock::now();
-    const std::time_t t = std::chrono::system_clock::to_time_t(now);
-    std::tm tm{};
-    localtime_r(&t, &tm);
+    const std::tm tm = simpacket::KoreaTimeAt(std::chrono::system_clock::to_time_t(now));  // the broker's time
     char buf[32];
     std::strftime(buf, sizeof buf, format, &tm);
     std::string out = buf;

@@ -196,9 +196,7 @@ MarketCharts::MarketCharts(RelayHost& relay, MarketFeed& feed)
     });
     state_->sender = std::thread([s = state_.get()] { s->RunSender(); });
     handler_ = relay.AddKindHandler(3011, [this, &relay](int session, const std::string& text) {
-        const std::time_t t = std::time(nullptr);
-        std::tm tm{};
-        localtime_r(&t, &tm);
+        const std::tm tm = simpacket::KoreaNow();  // the server's day
         const int today = (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
         Answer(text, today, [&relay, session](const std::string& answer) { relay.PushTo(session, answer); });
     });
@@ -223,9 +221,7 @@ void MarketCharts::SetFaults(MarketChartFaults faults)
 
 std::string MarketCharts::MinuteEvent(int hhmm00)
 {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
+    const std::tm tm = simpacket::KoreaNow();  // the server's day
     char when[32];
     std::snprintf(when, sizeof when, "%04d%02d%02d%06d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, hhmm00);
     return std::string("<PKT><GBN>999</GBN><EVT>MINUTE</EVT><DT>") + when + "</DT><SVRTIME>" + when +

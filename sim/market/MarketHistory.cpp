@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "sim/base/PacketText.h"
 #include "sim/market/MarketModel.h"
 #include "sim/market/MarketWire.h"
 #include "stand-ins/OVCommDEC/DecCodec.h"
@@ -12,9 +13,7 @@ namespace simtraining {
 
 int Today()
 {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
+    const std::tm tm = simpacket::KoreaNow();  // the server's day
     return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
 }
 

@@ -238,9 +238,7 @@ void MarketRelay::State::OnPacket(int session, const std::string& text)
             looked.insert(CatchList(category));
         }
         // The list's time: today's date and the market clock.
-        const std::time_t t = std::time(nullptr);
-        std::tm tm{};
-        localtime_r(&t, &tm);
+        const std::tm tm = simpacket::KoreaNow();
         char when[32];
         std::snprintf(when, sizeof when, "%04d%02d%02d%06d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                       model.Time());

@@ -227,11 +227,10 @@ int RelayServer::Kind(const std::string& text)
 std::string RelayServer::TradingDates(std::time_t today)
 {
     std::string lines;
-    std::tm tm{};
-    localtime_r(&today, &tm);
-    tm.tm_hour = 12;  // midday: a step of one day never lands on the same date across a clock change
+    std::tm tm = simpacket::KoreaTimeAt(today);  // the server's days are Korea's
+    tm.tm_hour = 12;
     for (int found = 0; found < 20;) {
-        std::mktime(&tm);
+        ::timegm(&tm);  // normalises the day (no zone, no clock change)
         if (tm.tm_wday != 0 && tm.tm_wday != 6) {
             char buf[16];
             std::strftime(buf, sizeof buf, "%Y%m%d", &tm);

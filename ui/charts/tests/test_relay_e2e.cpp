@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "common/ui/ControlMessages.h"
+#include "platform/clock/Clock.h"
 #include "platform/testing/OffscreenWindow.h"
 #include "platform/text/Codepage.h"
 #include "platform/window/TypedMessage.h"
@@ -48,12 +49,10 @@ void DrawHorizontalInTheMiddle(CPopOVChart& w)
     QApplication::sendEvent(w.candlePane, &press);
 }
 
+// The server's day: Korea's.
 int Today()
 {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
+    return ovp::KoreaDate();
 }
 
 // The program's side of the relay: requests go out on the session, the master is ovsim's.

@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+#include <thread>
+
 #include "tests/e2e/Desktop.h"
 #include "tests/e2e/LoggedInChain.h"
 
@@ -27,8 +29,7 @@ protected:
         fs::remove_all(relayData);
         fs::copy(fs::path(std::getenv("OV_SOURCE_DIR")) / "sim/data/relay", relayData, fs::copy_options::recursive);
         std::ofstream(relayData / "1234" / "STG.txt");  // no sell rule yet: each buy registers one
-        std::ofstream(relayData / "1234" / "AUTO.txt") << "41|x|005930|00|50100|92900|1|1|1|1|0|-3|5|0|2|4|30|50\n"
-                                                          "42|x|000660|00|87500|162500|1|1|1|1|0|-4|6|0|2|4|30|50\n";
+        std::ofstream(relayData / "1234" / "AUTO.txt") << autoTrades;
         LoggedInChain::SetUp();
     }
     void PrepareBroker() override
@@ -67,6 +68,21 @@ protected:
         return out;
     }
 
+    // OV2 on a display of the test's own, started and showing its main window (`window`).
+    std::unique_ptr<Ov2> StartOnDisplay()
+    {
+        xvfb = std::make_unique<Xvfb>();
+        EXPECT_TRUE(xvfb->Ready()) << "Xvfb did not start";
+        desktop = std::make_unique<Desktop>(xvfb->Display());
+        auto ov2 = StartOv2({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", xvfb->Display()}});
+        EXPECT_TRUE(ov2->WaitSaid("log 2 오르반트레이더를 시작합니다.", 90s)) << ov2->Log();
+        EXPECT_TRUE(WaitUntil([&] { return !(window = desktop->MainWindow()).isEmpty(); }, 30s));
+        return ov2;
+    }
+
+    // The member's automatic trades, a relay line each.
+    std::string autoTrades = "41|x|005930|00|50100|92900|1|1|1|1|0|-3|5|0|2|4|30|50\n"
+                             "42|x|000660|00|87500|162500|1|1|1|1|0|-4|6|0|2|4|30|50\n";
     std::unique_ptr<Xvfb> xvfb;
     std::unique_ptr<Desktop> desktop;
     QString window;
@@ -74,12 +90,8 @@ protected:
 
 TEST_F(AutoBuyRoad, BothStocksAreBoughtAtTheBooksPriceAndEachHoldingCarriesItsSellRule)
 {
-    xvfb = std::make_unique<Xvfb>();
-    ASSERT_TRUE(xvfb->Ready()) << "Xvfb did not start";
-    desktop = std::make_unique<Desktop>(xvfb->Display());
-    auto ov2 = StartOv2({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", xvfb->Display()}});
-    ASSERT_TRUE(ov2->WaitSaid("log 2 오르반트레이더를 시작합니다.", 90s)) << ov2->Log();
-    ASSERT_TRUE(WaitUntil([&] { return !(window = desktop->MainWindow()).isEmpty(); }, 30s));
+    auto ov2 = StartOnDisplay();
+    ASSERT_FALSE(window.isEmpty()) << ov2->Log();
 
     // Both automatic trades buy: one market order each, SK하이닉스 too, though outside the list.
     const auto bought = [&](const std::string& code) {
@@ -146,6 +158,60 @@ TEST_F(AutoBuyRoad, BothStocksAreBoughtAtTheBooksPriceAndEachHoldingCarriesItsSe
         << "no sell rule in the buy panel: " << StrategyRowInk("auto-buy-holding-rule.png") << "\n"
         << ov2->Log();
     EXPECT_FALSE(ov2->Said("exit popup")) << ov2->Log();
+}
+
+// One automatic trade of ten 삼성전자 shares in two buys of five, the second far off (999 s): the
+// buy panel's counter ("0/10주") reads "5/10주" as soon as the first five are bought, whatever list
+// the balance pane shows, not when a list answer happens to come (it stood at "0/10주" for 17 s
+// while 보유정보 showed 5주).
+class AutoBuyCounter : public AutoBuyRoad {
+protected:
+    AutoBuyCounter() { autoTrades = "51|x|005930|00|50100|60000|2|999|10|5|0|-3|5|0|2|4|30|50\n"; }
+    // The counter's cell of the buy panel's automatic-trading row, to the panel's right edge.
+    QImage Counter(const std::string& name)
+    {
+        const QImage shot = desktop->Shot(window, ScreenshotFile(name));
+        const QStringList from = Desktop::Panel(211, 320), to = Desktop::Panel(272, 336);
+        return shot.isNull() ? shot
+                             : shot.copy(QRect(QPoint(from[0].toInt(), from[1].toInt()),
+                                               QPoint(to[0].toInt() - 1, to[1].toInt() - 1)));
+    }
+    static int CounterInk(const QImage& cell) { return cell.isNull() ? -1 : Desktop::Ink(cell, {"0", "0"}, {"61", "16"}); }
+};
+
+TEST_F(AutoBuyCounter, TheBuyPanelCountsEachBuyAsItIsMade)
+{
+    // 삼성전자 stands at 70,000, its ask above the range's top: nothing is bought yet.
+    feed->Hold("005930", true);
+    ASSERT_TRUE(feed->Place("005930", 70000, 70100, 70000, 0, 0));
+    auto ov2 = StartOnDisplay();
+    ASSERT_FALSE(window.isEmpty()) << ov2->Log();
+    ASSERT_TRUE(ov2->WaitSaid("notice shown: ", 60s)) << ov2->Log();
+    desktop->Xdo({"key", "Escape"});
+    // The balance pane's 자동매매 tab reads the automatic trades; the buy panel's row shows
+    // "0/10주". Then the pane goes back to 계좌잔고.
+    ASSERT_TRUE(desktop->Click(window, Desktop::View(744, 497)));
+    QImage none;
+    ASSERT_TRUE(WaitUntil([&] { return CounterInk(none = Counter("auto-buy-counter-none.png")) > 20; }, 40s))
+        << "no automatic-trading row for 삼성전자\n"
+        << ov2->Log();
+    ASSERT_TRUE(desktop->Click(window, Desktop::View(668, 497)));
+    std::this_thread::sleep_for(1500ms);  // the panel draws its rows anew every second
+    none = Counter("auto-buy-counter-none.png");
+    ASSERT_GT(CounterInk(none), 20);
+    ASSERT_TRUE(desk->Orders().empty());
+
+    // The ask comes into the range: the engine buys five at the market.
+    ASSERT_TRUE(feed->Place("005930", 59900, 60000, 59900, 0, 0));
+    ASSERT_TRUE(WaitUntil([&] { return desk->Fills().size() == 1; }, 60s)) << ov2->Log();
+    ASSERT_EQ(desk->Orders().size(), 1u);
+    EXPECT_EQ(desk->Orders().front().qty, 5);
+    QImage five;
+    EXPECT_TRUE(
+        WaitUntil([&] { return (five = Counter("auto-buy-counter-five.png")) != none && CounterInk(five) > 20; }, 5s))
+        << "the counter stays as before the buy\n"
+        << ov2->Log();
+    EXPECT_EQ(desk->Orders().size(), 1u) << "the second buy waits its interval";
 }
 
 }  // namespace

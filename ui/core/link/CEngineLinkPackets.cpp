@@ -196,8 +196,14 @@ void CEngineLink::OnRuleEvent(const ov::Packet& p)
         }
     } else if (ev.kind == u'2') {
         std::u16string label;
-        if (ev.subKind == u"W") {
-            if (lists_.HasAutoStrategy(ev.code) && lists_.ShownList() == ov::lists::kAutoTrading)
+        // An automatic buy: "O" as the engine marks it ("W" is taken alike).
+        if (ev.subKind == u"O" || ev.subKind == u"W") {
+            // The strategy's row counts this buy at once, wherever it is shown; the automatic
+            // trading list, when shown, is read anew from the engine as well.
+            const bool shown = lists_.ShownList() == ov::lists::kAutoTrading;
+            if (lists_.TakeBuyEvent(ev) && windows_)
+                windows_->ListChanged(ov::lists::kAutoTrading, shown, true);
+            if (lists_.HasAutoStrategy(ev.code) && shown)
                 Send1003(ov::lists::kAutoTrading);
             label = u"자동매수 : ";
         } else if (ev.subKind == u"S") {

@@ -173,6 +173,16 @@ std::vector<std::u16string> LinkLists::TakeRuleEvent(const OV1EVENT& ev)
     return changed;
 }
 
+bool LinkLists::TakeBuyEvent(const OV1EVENT& ev)
+{
+    std::lock_guard l(lock_);
+    const auto it = autoStrategies_.find(ev.code);
+    if (it == autoStrategies_.end() || it->second.strategyNo != ev.strategyNo)
+        return false;
+    it->second.remainingQty = std::max<std::int64_t>(0, ev.value3);
+    return true;
+}
+
 bool LinkLists::HasAutoStrategy(std::u16string_view code) const
 {
     std::lock_guard l(lock_);

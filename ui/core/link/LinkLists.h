@@ -47,6 +47,10 @@ public:
     // holdings changed.
     std::vector<std::u16string> TakeRuleEvent(const OV1EVENT& ev);
     bool HasAutoStrategy(std::u16string_view code) const;
+    // An automatic buy the engine booked (a rule event of kind '2'): its strategy's record takes the
+    // quantity still to buy, so that the bought count follows each buy without a list answer.
+    // False when no record of the list is that strategy.
+    bool TakeBuyEvent(const OV1EVENT& ev);
     // A quote (CPRC) of `code` for the rows of the list `shown` (the balance pane's, read once by
     // the caller); the keys of the rows it changed.
     std::vector<std::u16string> TakeQuote(const ov::Packet& quote, std::u16string_view code, ov::ListKind shown);

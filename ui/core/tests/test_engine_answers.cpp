@@ -15,6 +15,7 @@
 
 #include "common/link/WindowMessages.h"
 #include "engine/dispatch/PacketDispatcher.h"
+#include "engine/records/AccountRecords.h"
 #include "platform/clock/Clock.h"
 #include "platform/ipc/CrossProcess.h"
 #include "platform/testing/MachineZone.h"
@@ -419,6 +420,48 @@ TEST_F(EngineAnswers, RuleEventsSetHoldLinesAndLogStrategyOrders)
     link.ProcessPacket(P(u"<GBN>1002</GBN><RES>OV1</RES><DATA>2|035720|0|0|X|0|0|0|0|0|0|0|0|0|0|0|1200</DATA>"));
     link.ProcessPacket(P(u"<GBN>1002</GBN><RES>OV1</RES><DATA>2|999999|0|0|W|0|0|0|0|0|0|0|0|0|0|0|1200</DATA>"));
     EXPECT_EQ(host.Logs().size(), n);  // other sub-kinds, and codes outside the master, log nothing
+}
+
+// The buy panel's "5/10주" reads the link's automatic-trading record: each buy the engine books
+// (its rule event, as the engine writes it) counts there at once, whatever list the balance pane
+// shows; the list shown is read anew as well. Another strategy's event changes nothing.
+TEST_F(EngineAnswers, AnAutomaticBuyTheEngineBooksCountsInItsStrategyAtOnce)
+{
+    link.SetShownList(ov::lists::kBalance);
+    ov::Packet list(ov::kind::kQuery);
+    list.AddTagInt64("IDX", 102);
+    list.AddTag("DATA", u"005930|0|51|삼성전자|0|10|0|0|00|0|70000|x|0|0|10|69000|71000");
+    link.ProcessPacket(list);
+    ASSERT_EQ(link.AutoStrategies().at(u"005930").remainingQty, 10);
+    windows.Take();
+    engine.Clear();
+    auto booked = [](int strategy, int toBuy, int qty) {
+        ove::CMMEventData e;
+        e.kind = '2';
+        e.code = "005930";
+        e.strategyNo = strategy;
+        e.date = 20261214;
+        e.subKind = "O";
+        e.value3 = toBuy;
+        e.qty = qty;
+        return P(u"<GBN>1002</GBN><RES>OV1</RES><DATA>" + ovp::Utf8ToUtf16(e.ToText()) + u"</DATA>");
+    };
+    link.ProcessPacket(booked(51, 5, 5));
+    EXPECT_EQ(link.AutoStrategies().at(u"005930").remainingQty, 5) << "the row would read 0/10주";
+    EXPECT_EQ(windows.Take(), std::vector<std::string>{"changed 102 view"});
+    ASSERT_FALSE(host.Logs().empty());
+    EXPECT_EQ(host.Logs().back(), "1 [삼성전자]자동매수 :  5 주");
+    EXPECT_TRUE(engine.Packets().empty()) << "the counter needs no list answer";
+
+    link.ProcessPacket(booked(52, 1, 9));  // a strategy the list does not hold
+    EXPECT_EQ(link.AutoStrategies().at(u"005930").remainingQty, 5);
+    EXPECT_TRUE(windows.Take().empty());
+
+    link.SetShownList(ov::lists::kAutoTrading);
+    link.ProcessPacket(booked(51, 2, 3));
+    EXPECT_EQ(link.AutoStrategies().at(u"005930").remainingQty, 2);
+    EXPECT_EQ(windows.Take(), std::vector<std::string>{"changed 102 pane view"});
+    EXPECT_EQ(engine.Summary(), std::vector<std::string>{"1003/102"});
 }
 
 TEST_F(EngineAnswers, EngineMessagesNoticesLogsAndTheMissedAnswers)

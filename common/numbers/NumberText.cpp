@@ -66,6 +66,16 @@ std::u16string FormatFixed2(double value, bool absolute)
     return Widen(text);
 }
 
+std::u16string FormatProfit(std::int64_t won)
+{
+    return FormatNumberWithCommas(won, false);
+}
+
+std::u16string FormatProfitRate(double percent)
+{
+    return FormatFixed2(percent, false);
+}
+
 bool IsNumericString(std::u16string_view text)
 {
     for (char16_t c : text) {

@@ -18,6 +18,11 @@ inline constexpr std::size_t kNumberWithCommasMax = 26;  // "-9,223,372,036,854,
 std::size_t WriteNumberWithCommas(char16_t* out, std::int64_t value, bool noSign);
 // "%.2f" of the value, of its magnitude when absolute.
 std::u16string FormatFixed2(double value, bool absolute);
+// A profit or loss in won as every window writes one: separators, and a loss keeps its minus
+// sign beside its colour ("-73,500"): a colour alone is no sign to every reader or screen.
+std::u16string FormatProfit(std::int64_t won);
+// Its rate in percent, two decimals, a loss with its minus sign ("-2.92").
+std::u16string FormatProfitRate(double percent);
 // True when every character is one of "0123456789-." (an empty text included).
 bool IsNumericString(std::u16string_view text);
 // Drops ',', '%' and '％', then reads a decimal integer (blanks, sign, digits; 0 when none).

@@ -171,8 +171,9 @@ TEST(GridCells, EveryPainterByLabel)
         // balance rows
         {1, 101, Col(u"평가손익"), 0, gain, T(u"2,000", R, kTextUp)},
         {1, 101, Col(u"수익률(％)"), 0, gain, T(u"20.00", R, kTextUp)},
-        {1, 101, Col(u"평가손익"), 0, loss, T(u"1,000", R, kTextDown)},
-        {1, 114, Col(u"수익률(％)"), 0, loss, T(u"10.00", R, kTextDown)},
+        // A loss carries its minus sign as well as its colour.
+        {1, 101, Col(u"평가손익"), 0, loss, T(u"-1,000", R, kTextDown)},
+        {1, 114, Col(u"수익률(％)"), 0, loss, T(u"-10.00", R, kTextDown)},
         {1, 101, Col(u"평가손익"), 0, big, T(u"630,000,000", R, kTextUp)},
         {1, 101, Col(u"매입총액"), 0, big, T(u"3,000,000,000", R)},
         {1, 101, Col(u"수익률(％)"), 0, Holding(u"1", u"가", 0, 0, 900), T(u"-", R)},
@@ -219,7 +220,7 @@ TEST(GridCells, EveryPainterByLabel)
         {1, 105, Col(u"목표선(％)"), 0, buyLog, T(u"3.00", R)},
         {1, 110, Col(u"매입단가"), 0, sellLog, T(u"1,000", R)},
         {1, 110, Col(u"매입단가"), 0, buyLog, Cell{}},
-        {1, 110, Col(u"수익률"), 0, sellLog, T(u"10.00", R, kTextDown)},
+        {1, 110, Col(u"수익률"), 0, sellLog, T(u"-10.00", R, kTextDown)},
         {1, 110, Col(u"수익률"), 0, buyLog, Cell{}},
         {1, 110, Col(u"분할시간"), 0, sellLog, T(u"60", R)},
         {1, 110, Col(u"분할시간"), 0, buyLog, T(u"30", R)},

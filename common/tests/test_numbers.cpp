@@ -53,6 +53,26 @@ TEST(NumberText, FormatFixed2)
     EXPECT_EQ(FormatFixed2(3.14159, false), u"3.14");
 }
 
+// A profit or loss reads as one without its colour: a loss keeps its minus sign, a gain and no
+// change have none.
+TEST(NumberText, ProfitsAndLossesCarryTheirSign)
+{
+    const struct {
+        std::int64_t won;
+        double rate;
+        const char16_t* wonText;
+        const char16_t* rateText;
+    } cases[] = {
+        {-73500, -2.9166, u"-73,500", u"-2.92"}, {-22500, -0.16, u"-22,500", u"-0.16"},
+        {-1, -0.004, u"-1", u"-0.00"},           {0, 0.0, u"0", u"0.00"},
+        {12000, 20.0, u"12,000", u"20.00"},      {-1234567890123, -99.99, u"-1,234,567,890,123", u"-99.99"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatProfit(c.won), c.wonText) << c.won;
+        EXPECT_EQ(FormatProfitRate(c.rate), c.rateText) << c.rate;
+    }
+}
+
 TEST(NumberText, ParseInt64)
 {
     const struct {

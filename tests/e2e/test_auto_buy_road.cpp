@@ -176,7 +176,10 @@ protected:
                              : shot.copy(QRect(QPoint(from[0].toInt(), from[1].toInt()),
                                                QPoint(to[0].toInt() - 1, to[1].toInt() - 1)));
     }
-    static int CounterInk(const QImage& cell) { return cell.isNull() ? -1 : Desktop::Ink(cell, {"0", "0"}, {"61", "16"}); }
+    static int CounterInk(const QImage& cell)
+    {
+        return cell.isNull() ? -1 : Desktop::Ink(cell, {"0", "0"}, {"61", "16"});
+    }
 };
 
 TEST_F(AutoBuyCounter, TheBuyPanelCountsEachBuyAsItIsMade)

@@ -48,7 +48,7 @@ void CPopEnd::paintEvent(QPaintEvent*)
     p.setFont(ovp::FaceFont(QStringLiteral("굴림"), 9));
     const int align = Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine;
     p.drawText(QRect(QPoint(231, 173), QPoint(367, 196)), align,
-               QString::fromStdU16String(ov::FormatNumberWithCommas(profit, true) + u" "));
+               QString::fromStdU16String(ov::FormatProfit(profit) + u" "));
     p.drawText(QRect(QPoint(231, 202), QPoint(367, 225)), align,
                QString::fromStdU16String(packet->GetTag(ov::tag::PROFITRT) + u"%"));
 }

@@ -693,7 +693,7 @@ void COrderBuy::DrawHoldInfo(QPainter& p)
     cell(73, 230, 60, ov::Commas(h->qty) + QStringLiteral("주"));
     cell(141, 230, 60, ov::Commas(h->avgPrice) + QStringLiteral("원"));
     if (const std::optional<double> rate = HoldingRate(*h, link_)) {
-        cell(209, 230, 60, Fixed("%.2f", std::fabs(*rate)) + QStringLiteral("%"),
+        cell(209, 230, 60, ovp::ToQString(ov::FormatProfitRate(*rate)) + QStringLiteral("%"),
              ov::colors::SignColor(ov::colors::MoveOf(*rate), ov::colors::kFormRates));
     } else {
         cell(209, 230, 60, QStringLiteral("-"));

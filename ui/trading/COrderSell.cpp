@@ -455,7 +455,7 @@ void COrderSell::DrawHoldInfo(QPainter& p)
     cell(141, 230, 60, ov::Commas(h.avgPrice, true) + QStringLiteral("원"));
     // No average price, no rate: the rate is drawn only over a price above 0, at the live price.
     if (const std::optional<double> rate = HoldingRate(h, link_)) {
-        cell(209, 230, 60, ovp::ToQString(ov::FormatFixed2(*rate, true)) + QStringLiteral("%"),
+        cell(209, 230, 60, ovp::ToQString(ov::FormatProfitRate(*rate)) + QStringLiteral("%"),
              ov::colors::SignColor(ov::colors::MoveOf(*rate), ov::colors::kFormRates), Qt::AlignCenter, false);
     } else {
         cell(209, 230, 60, QStringLiteral("-"), QColor(50, 50, 50), Qt::AlignCenter, false);

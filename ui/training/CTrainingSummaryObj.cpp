@@ -60,7 +60,7 @@ void CTrainingSummaryObj::DrawRows(QPainter& dc)
                     const std::int64_t p = row.GetTagInt64(ov::tag::PROFIT, 0);
                     dc.setPen(ProfitColor(p));
                     dc.drawText(cell.adjusted(0, 0, -3, 0), Qt::AlignVCenter | Qt::AlignRight,
-                                ::ov::Commas(p < 0 ? -p : p));
+                                QString::fromStdU16String(::ov::FormatProfit(p)));
                 } else if (c.key == ov::tag::DAYS) {
                     dc.setPen(plain);
                     dc.drawText(cell.adjusted(0, 0, -3, 0), Qt::AlignVCenter | Qt::AlignRight,
@@ -96,7 +96,7 @@ void CTrainingSummaryObj::DrawSmry(QPainter& dc)
         } else if (c.key == ov::tag::PROFIT) {
             dc.setPen(ProfitColor(profit));
             dc.drawText(cell.adjusted(0, 0, -3, 0), Qt::AlignVCenter | Qt::AlignRight,
-                        ::ov::Commas(profit < 0 ? -profit : profit));
+                        QString::fromStdU16String(::ov::FormatProfit(profit)));
         } else if (c.key == ov::tag::DAYS) {
             dc.setPen(headerTextColor);
             dc.drawText(cell.adjusted(0, 0, -3, 0), Qt::AlignVCenter | Qt::AlignRight, ::ov::Commas(TotalDays()));

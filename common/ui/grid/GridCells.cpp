@@ -117,10 +117,12 @@ Cell BalanceCell(const AccountRow& r, std::u16string_view l)
     if (l == u"종목명")
         return Text(r.stockName, Align::Left);
     if (l == u"평가손익")
-        return Text(N(profit), Align::Right, ov::colors::SignRgb(ov::colors::MoveOf(static_cast<double>(profit))));
+        return Text(FormatProfit(profit), Align::Right,
+                    ov::colors::SignRgb(ov::colors::MoveOf(static_cast<double>(profit))));
     if (l == u"수익률(％)") {
         const auto rate = HoldingRate(r.quote.price, r.Int64(5), r.Int64(3));
-        return rate ? Text(F(*rate), Align::Right, ov::colors::SignRgb(ov::colors::MoveOf(static_cast<double>(profit))))
+        return rate ? Text(FormatProfitRate(*rate), Align::Right,
+                           ov::colors::SignRgb(ov::colors::MoveOf(static_cast<double>(profit))))
                     : Text(u"-", Align::Right);
     }
     if (l == u"매입총액")
@@ -262,7 +264,7 @@ Cell StrategyCell(int subType, const AccountRow& r, std::u16string_view l)
         if (buy == 0)
             return Text(u"-", Align::Right);
         const double rate = (static_cast<double>(r.Int(35)) - buy) * 100.0 / buy;
-        return Text(F(rate), Align::Right, ov::colors::SignRgb(ov::colors::MoveOf(rate)));
+        return Text(FormatProfitRate(rate), Align::Right, ov::colors::SignRgb(ov::colors::MoveOf(rate)));
     }
     if (l == u"분할매수횟수")
         return Text(N(r.Int(17)), Align::Right);

@@ -126,6 +126,39 @@ TEST(MessagePopup, EnterPressesTheFocusedButton)
     }
 }
 
+// 당일손익 reads as a loss without its colour: "-22,500" in blue beside "-0.16%", where a gain of
+// the same size reads "22,500" in red (the loss read "22,500"): right-aligned, the loss's figures
+// reach further left by the width of the sign.
+TEST(ExitPopup, ALossCarriesItsMinusSign)
+{
+    ovp::test::Offscreen<Main> main;
+    main->resize(800, 600);
+    // The leftmost column of the amount's box that holds text (any pixel off the box's white, so
+    // that a red and a blue stroke count alike).
+    auto amountLeft = [&](const char16_t* profit, const char16_t* rate, const char* shotName) {
+        ov::Packet p(u"<PKT><GBN>0</GBN><PROFIT>" + std::u16string(profit) + u"</PROFIT><PROFITRT>" + rate +
+                     u"</PROFITRT><WW>520</WW><HH>370</HH></PKT>");
+        CPopEnd popup;
+        QImage shot;
+        QTimer::singleShot(0, &popup, [&] {
+            shot = popup.grab().toImage();
+            popup.EndCancel();
+        });
+        popup.DoModalPacket(p, main.get(), false);
+        if (shotName)
+            SaveShot(shot, shotName);
+        for (int x = 234; x < 366 && !shot.isNull(); ++x)
+            for (int y = 176; y < 195; ++y)
+                if (const QColor c = shot.pixelColor(x, y); 765 - c.red() - c.green() - c.blue() > 40)
+                    return x;
+        return 366;
+    };
+    const int gain = amountLeft(u"22500", u"0.16", nullptr);
+    const int loss = amountLeft(u"-22500", u"-0.16", "exit-loss-sign.png");
+    EXPECT_LT(gain, 366) << "no amount drawn";
+    EXPECT_LE(loss, gain - 3) << "the loss's amount lacks its minus sign";
+}
+
 TEST(ExitPopup, ProfitColoursAndTheApiEndChoice)
 {
     ovp::test::Offscreen<Main> main;

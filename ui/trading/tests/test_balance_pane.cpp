@@ -197,6 +197,34 @@ TEST(BalancePane, ListsRebuildTheirRowsAndAskForTheirQuotes)
     EXPECT_EQ(p.pane->List()->Model().Rows().size(), 2u);
 }
 
+// A holding at a loss reads as one without its colour: "-73,500" and "-2.92" in blue, in the row
+// and the summary strip (the row read "73,500 / 2.92").
+TEST(BalancePane, ALossCarriesItsMinusSignBesideItsColour)
+{
+    Pane p;
+    ov::grid::AccountRow row = Holding(u"005930", u"삼성전자", u"35", u"72000");
+    row.fields[3] = u"2520000";  // bought 35 at 72,000
+    row.quote.price = 69900;     // now 2,446,500: 73,500 less
+    p.program.lists[ov::lists::kBalance] = {row};
+    p.program.totals = {2520000, 2446500, -22500, 0, 9000000, 1000000};
+    p.Post(ov::link::UM_LIST_CHANGED, ov::lists::kBalance);
+    ovp::test::ServeUntil([&] { return p.pane->List()->Model().Rows().size() == 1; });
+    const ov::grid::GridModel& model = p.pane->List()->Model();
+    auto cell = [&](std::u16string_view label) {
+        for (std::size_t c = 0; c < model.Columns().size(); ++c)
+            if (model.Columns()[c].label == label)
+                return model.CellAt(0, static_cast<int>(c));
+        return ov::grid::Cell{};
+    };
+    EXPECT_EQ(cell(u"평가손익"), (ov::grid::Cell{u"-73,500", ov::grid::kTextDown, ov::grid::Align::Right}));
+    EXPECT_EQ(cell(u"수익률(％)"), (ov::grid::Cell{u"-2.92", ov::grid::kTextDown, ov::grid::Align::Right}));
+    const auto summary = SummaryCells(p.program.totals);
+    EXPECT_EQ(summary[1].value, u"-73,500");
+    EXPECT_EQ(summary[2].value, u"-22,500");
+    EXPECT_EQ(summary[5].value, u"-2.92");
+    SaveShot(p.pane->grab().toImage(), "balance-pane-loss.png");
+}
+
 // A record the link reports changed (a quote, a sell rule's prices) is looked up by its key and
 // redrawn alone: the other rows keep their records; a key no row has changes nothing.
 TEST(BalancePane, ARecordChangedRedrawsItsRowAlone)

@@ -573,6 +573,56 @@ TEST(OrderEntry, TheShownStocksCodeTypedAfterAnUnknownOneRestoresThePanel)
     EXPECT_EQ(s.program.engine[0].GetTag("QTY"), u"3");
 }
 
+// A loss in 보유정보 reads as a loss without its colour: "-10.00%" in blue on both pages, where a
+// gain of the same size reads "10.00%" in red (it read "10.00%" in blue): the loss's text is wider
+// by its sign.
+TEST(OrderEntry, ALossOnTheOrderPagesCarriesItsMinusSign)
+{
+    const QRect rateCell(209, 230, 58, 19);
+    // The width of the text in the rate's cell, short of its separator line: any pixel off the
+    // cell's background, so that a red and a blue stroke count alike.
+    auto textWidth = [&](const QImage& img) {
+        const QColor bg = img.pixelColor(rateCell.topLeft());
+        auto off = [&](const QColor& c) {
+            return std::abs(c.red() - bg.red()) + std::abs(c.green() - bg.green()) + std::abs(c.blue() - bg.blue());
+        };
+        int left = rateCell.right(), right = rateCell.left() - 1;
+        for (int y = rateCell.top(); y <= rateCell.bottom(); ++y)
+            for (int x = rateCell.left(); x <= rateCell.right(); ++x) {
+                if (off(img.pixelColor(x, y)) > 40) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        return right - left + 1;
+    };
+    for (const bool sellPage : {false, true}) {
+        SCOPED_TRACE(sellPage ? "sell page" : "buy page");
+        std::map<std::int64_t, int> width;
+        for (const std::int64_t price : {110000, 90000}) {  // +10.00 % and -10.00 %
+            Screen s;
+            CJanData held;
+            held.code = u"000660";
+            held.qty = held.sellableQty = 2;
+            held.avgPrice = 100000;
+            s.program.balances[held.Key()] = held;
+            s.program.quote.holding = held;
+            s.program.quote.price = price;
+            s.Choose(u"000660");
+            if (sellPage)
+                s.entry->SelectTab(2);
+            s.entry->OnBalanceChanged();
+            QWidget& page = sellPage ? static_cast<QWidget&>(*s.entry->Sell()) : s.buy();
+            const QImage shot = page.grab().toImage();
+            width[price] = textWidth(shot);
+            if (price < 100000)
+                SaveShot(shot, sellPage ? "sell-page-loss.png" : "buy-page-loss.png");
+        }
+        EXPECT_GT(width[110000], 20) << "no rate drawn";
+        EXPECT_GE(width[90000], width[110000] + 3) << "the loss's rate lacks its minus sign";
+    }
+}
+
 // The shown page's information area follows its data within a second without anything asking
 // for it: the automatic-buy counter after a fill (it stayed at "0/2주"), the holding's rate as
 // the quote moves (it showed 0.97 % for over a minute).

@@ -2,6 +2,8 @@
 // for the request made, closing; and the account box, day view and summary zones as drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <vector>
 
 #include "common/link/WindowMessages.h"
@@ -306,6 +308,38 @@ public:
     }
     CTrainingSummaryObj grid;
 };
+
+// A loss in the summary reads as one without its colour: "-500" in blue in its row and in the
+// total, where a gain of the same size reads "500" in red (the loss read "500"): right-aligned,
+// the loss reaches further left by the width of its sign.
+TEST(TrainingZones, ALossInTheSummaryCarriesItsMinusSign)
+{
+    std::map<std::int64_t, int> left;
+    for (const std::int64_t profit : {500, -500}) {
+        Offscreen<SummaryHost> host;
+        ov::Packet row(ov::kind::kPlain);
+        row.AddTag("HNAME", u"종목");
+        row.AddTagInt64("PROFIT", profit);
+        row.AddTagInt64("DAYS", 3);
+        std::vector<ov::Packet> rows{row};
+        host->grid.SetList(&rows);
+        const QImage shot = host.Grab();
+        const QRect band = host->grid.SummaryRect();
+        const QColor bg = shot.pixelColor(121, band.top() + 1);
+        auto off = [&](const QColor& c) {
+            return std::abs(c.red() - bg.red()) + std::abs(c.green() - bg.green()) + std::abs(c.blue() - bg.blue());
+        };
+        left[profit] = 239;
+        for (int x = 121; x < 239; ++x)
+            for (int y = band.top() + 1; y < band.bottom(); ++y) {
+                // Any pixel off the band's grey, so that a red and a blue stroke count alike.
+                if (off(shot.pixelColor(x, y)) > 40)
+                    left[profit] = std::min(left[profit], x);
+            }
+    }
+    EXPECT_LT(left[500], 239) << "no total drawn";
+    EXPECT_LE(left[-500], left[500] - 3) << "the loss lacks its minus sign";
+}
 
 TEST(TrainingZones, TheSummaryTotalIsRedOnlyAboveZero)
 {

@@ -1,12 +1,32 @@
 #include "platform/net/HttpGet.h"
 
-#include <QMetaObject>
 #include <QPointer>
-#include <QTimer>
 
 #include "platform/net/HttpTransfer.h"
+#include "platform/window/Window.h"
 
 namespace ovp {
+
+// A window of the owner's thread, without a title: the transfer's thread posts to it when it has
+// handed steps over.
+class HttpGet::Inbox final : public Window {
+public:
+    static constexpr UINT kSteps = WM_APP + 1;
+    explicit Inbox(HttpGet& get) : get_(get) { Create(); }
+    ~Inbox() override { Destroy(); }
+
+protected:
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        if (msg != kSteps)
+            return Window::WindowProc(msg, wParam, lParam);
+        get_.TakeSteps();
+        return 0;
+    }
+
+private:
+    HttpGet& get_;
+};
 
 HttpGet::HttpGet(const QUrl& url, Headers headers, const DownloadLimits& limits, const std::atomic<bool>* cancelFlag,
                  QObject* parent)
@@ -27,6 +47,8 @@ void HttpGet::Start()
     for (const auto& [name, value] : headers_)
         t.headers.emplace_back(name.toStdString(), value.toStdString());
     t.limits = limits_;
+    inbox_ = std::make_unique<Inbox>(*this);
+    inboxHandle_ = inbox_->handle();
     worker_ = std::thread([this, t = std::move(t)]() mutable {
         t.onSent = [this] { Hand(Step(Step::Sent)); };
         t.onHead = [this](int status, qint64 announced) { Hand(Step(Step::Head, {}, status, announced)); };
@@ -64,7 +86,7 @@ void HttpGet::Hand(Step step)
         steps_.push_back(std::move(step));
     }
     if (first)
-        QMetaObject::invokeMethod(this, [this] { TakeSteps(); }, Qt::QueuedConnection);
+        PostMessage(inboxHandle_, Inbox::kSteps);
 }
 
 void HttpGet::TakeSteps()

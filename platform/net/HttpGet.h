@@ -9,9 +9,12 @@
 // It ends the transfer the moment a limit is broken, the owner calls Fail() or the outside flag
 // asks it to. onFinished runs once, on the owner's thread, possibly from inside Fail(); delete the
 // object with deleteLater() from there. Destroying it stops the transfer without calling back.
+// The pieces reach the owner's thread through the window layer's queue (a window of the owner's
+// that the transfer's thread posts to), whose hand-off the thread checker sees.
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -23,6 +26,7 @@
 #include <QUrl>
 
 #include "platform/net/DownloadLimits.h"
+#include "platform/window/Hwnd.h"
 
 namespace ovp {
 
@@ -74,6 +78,7 @@ private:
         DownloadFailure failure = DownloadFailure::None;
         QString error;
     };
+    class Inbox;
     void Hand(Step step);
     void TakeSteps();
     void Finish(DownloadFailure failure, const QString& error = {});
@@ -82,6 +87,9 @@ private:
     Headers headers_;
     DownloadLimits limits_;
     const std::atomic<bool>* cancelFlag_;
+    // The owner's window that the transfer's thread wakes; made by Start() on the owner's thread.
+    std::unique_ptr<Inbox> inbox_;
+    Hwnd inboxHandle_{};
     std::thread worker_;
     std::atomic<int> stop_{int(DownloadFailure::None)};  // a stop the owner asked for
     std::mutex lock_;

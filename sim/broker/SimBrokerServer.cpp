@@ -337,6 +337,7 @@ void SimBrokerServer::OnFrame(Conn& c, std::uint8_t flags, std::uint8_t id, char
         established_ = true;
     }
     if (done && !echo_) {
+        std::lock_guard call(handlerCall_);
         std::function<std::vector<Reply>(const SimMessage&)> handler;
         {
             std::lock_guard lock(mu_);
@@ -563,6 +564,7 @@ void SimBrokerServer::SetEchoRequests(bool echo)
 
 void SimBrokerServer::SetMessageHandler(std::function<std::vector<Reply>(const SimMessage&)> handler)
 {
+    std::lock_guard call(handlerCall_);
     std::lock_guard lock(mu_);
     handler_ = std::move(handler);
 }

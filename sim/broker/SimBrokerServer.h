@@ -146,6 +146,9 @@ private:
     std::vector<SimMessage> messages_;
     std::string raw_[2];
     std::function<std::vector<Reply>(const SimMessage&)> handler_;  // guarded by mu_
+    // Held while the handler runs, and by SetMessageHandler: a handler taken away (its script
+    // going) has returned by then, so it never runs on in a script that is gone.
+    std::mutex handlerCall_;
     std::vector<std::function<void()>> pending_;                    // switch actions run on the server thread
     int nextConn_ = 1;
     bool nextIsRealTime_ = false;                            // server thread only

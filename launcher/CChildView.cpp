@@ -21,9 +21,11 @@
 #include "launcher/COV2RunApp.h"
 #include "launcher/LauncherResources.h"
 #include "launcher/LauncherTexts.h"
+#include "launcher/RunningProgram.h"
 #include "platform/html/HtmlView.h"
 #include "platform/html/WebOrigin.h"
 #include "platform/process/ProcessControl.h"
+#include "platform/shell/HtmlPanel.h"
 #include "platform/shell/UrlOpener.h"
 #include "platform/window/Messages.h"
 
@@ -42,15 +44,19 @@ CChildView::CChildView(COV2RunApp& app, ovp::WidgetWindow& frame)
     panel_ = LauncherResources().Bitmap(315);
 
     // The service's page, without a bridge to the program, only from the configured origin, and
-    // silent about its script errors.
-    browser_ = new ovp::HtmlView(ovp::HtmlView::Kind::BrowserPanel, this);
-    browser_->setGeometry(browserRect_);
-    browser_->setSilent(true);
-    const QUrl page = app_.BrowserPage();
-    browser_->restrictToOrigin(ovp::WebOrigin(page));
-    // A page that cannot be loaded leaves the panel empty, without the browser's own error page.
-    browser_->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
-    browser_->setUrl(page);
+    // silent about its script errors. As root with the web engine's sandbox on, the engine would
+    // end the launcher at once: the panel stays empty then, and the message area says why.
+    const bool pagesRefused = ovp::HtmlPanel::pagesRefused();
+    if (!pagesRefused) {
+        browser_ = new ovp::HtmlView(ovp::HtmlView::Kind::BrowserPanel, this);
+        browser_->setGeometry(browserRect_);
+        browser_->setSilent(true);
+        const QUrl page = app_.BrowserPage();
+        browser_->restrictToOrigin(ovp::WebOrigin(page));
+        // A page that cannot be loaded leaves the panel empty, without the browser's own error page.
+        browser_->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+        browser_->setUrl(page);
+    }
 
     close_ = new ov::CBitButton(this, handle(), kCloseButton, &LauncherResources());
     close_->handCursor = true;
@@ -84,6 +90,10 @@ CChildView::CChildView(COV2RunApp& app, ovp::WidgetWindow& frame)
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     notices_->hide();
+    if (pagesRefused) {
+        kLog.warn("no service page: the web engine's sandbox cannot start as root and is not turned off");
+        AddNotice(QString::fromStdU16String(std::u16string(text::kPagesRefused)));
+    }
 
     // Esc anywhere in the window, the browser panel included, closes the launcher.
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WindowShortcut);
@@ -244,6 +254,15 @@ void CChildView::ApplyUpdateManifest(const QUrl& manifestUrl)
                 return 0;
         return pid.get();
     };
+    hooks.running = [folder = app_.ProgramFolder()] {
+        const pid_t program = RunningProgram(folder);
+        if (program <= 0)
+            return false;
+        const bool shown = BringToFront(program);
+        kLog.info("the program runs already (process %d)%s", int(program),
+                  shown ? "; asked it to come to the front" : "");
+        return true;
+    };
     cancel_ = false;
     update_ = std::make_unique<ManifestUpdate>(std::move(folders), std::move(hooks),
                                                std::string(ov::update::BuiltInPublicKey()), &cancel_);
@@ -263,6 +282,10 @@ void CChildView::UpdateEnded()
         worker_.join();
     if (closeAfterUpdate_)
         return;  // the window has closed already
+    if (update_->foundRunning()) {
+        CloseLauncher();  // the running program is the user's: nothing to do here
+        return;
+    }
     // A second after the programs started; what the update told the user stays until the user
     // closes the window.
     if (startedPrograms_ > 0 && update_->told() == 0)

@@ -6,7 +6,9 @@
 // window keeps answering: the close button, Esc and the window's closing close the window at once
 // and stop a download on its way. The browser panel goes before the program that the manifest
 // names starts; one second after that start the launcher closes, unless the update told the user
-// of a failure: that stays until the user closes it. GUI thread.
+// of a failure: that stays until the user closes it. When the user-interface program runs already,
+// the launcher asks it to the front and closes at once, having fetched and started nothing.
+// GUI thread.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>

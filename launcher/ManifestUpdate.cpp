@@ -191,8 +191,20 @@ bool ManifestUpdate::Download(const QUrl& url, const fs::path& target, const ovp
     return DownloadHttpFile(url, target, why, options);
 }
 
+bool ManifestUpdate::FoundRunning()
+{
+    if (!hooks_.running || !hooks_.running())
+        return false;
+    kLog.info("update: the user-interface program runs already; nothing is updated or started");
+    foundRunning_ = true;
+    return true;
+}
+
 bool ManifestUpdate::Run(const QUrl& manifestUrl)
 {
+    // A second copy of the program would ask to end the first, and the engine with it.
+    if (FoundRunning())
+        return false;
     // The private folders of a launcher that was killed during its update go first; never while
     // another launcher works in this folder (the lock is held to the end of this run, so no
     // launcher started meanwhile takes this one's folders for leftovers).
@@ -205,6 +217,8 @@ bool ManifestUpdate::Run(const QUrl& manifestUrl)
         if (!lock.Wait(cancel_))
             return false;
         kLog.info("update: the other launcher is done");
+        if (FoundRunning())
+            return false;
     }
     if (lock.ok()) {
         if (const int removed = ClearLeftoverFolders(folders_.program) + ClearLeftoverFolders(folders_.desktop, 2))
@@ -266,9 +280,14 @@ bool ManifestUpdate::AcceptSerial(const Packet& header)
         fs::rename(file, folders_.program / "OV2Run.serial.bad", ec);
         kLog.warn("update: OV2Run.serial cannot be read; %s", ec ? ("cannot keep it aside: " + ec.message()).c_str()
                                                                   : "kept aside as OV2Run.serial.bad");
-        Tell(std::u16string(text::kSerialUnreadable));
-        if (ec)
+        if (ec) {
+            // Still there: no manifest can be checked against it, at this start or the next, until
+            // the user clears it; what is installed starts meanwhile.
+            serialStuck_ = true;
+            Tell(std::u16string(text::kSerialStuck));
             return false;
+        }
+        Tell(std::u16string(text::kSerialUnreadable));
         read = 0;
     }
     const std::uint64_t kept = *read;
@@ -307,6 +326,9 @@ bool ManifestUpdate::Apply(std::string_view manifestBytes, std::string_view sign
     if (records_.empty() || records_.front().GetTag(ov::tag::RTN) != u"OK")
         return false;
     if (!AcceptSerial(records_.front())) {
+        if (serialStuck_)
+            for (const Packet& record : records_)
+                StartExecRecord(record, false);
         records_.clear();
         return false;
     }

@@ -75,6 +75,10 @@ struct UpdateHooks {
     std::function<pid_t(const std::filesystem::path& program, const std::vector<std::string>& args)> start;
     // Bytes of the archive on its way and its size (-1 unknown), for a long download's progress.
     std::function<void(qint64 received, qint64 total)> transfer;
+    // True when the user-interface program runs already (and has been asked to come to the
+    // front): this launcher then fetches, updates and starts nothing. Asked at the start and again
+    // after waiting for another launcher, which may have started it meanwhile.
+    std::function<bool()> running;
 };
 
 class ManifestUpdate {
@@ -101,14 +105,18 @@ public:
     int started() const { return started_; }
     int told() const { return told_; }
     bool cancelled() const { return cancel_ && cancel_->load(); }
+    // The user-interface program was found running: nothing was done.
+    bool foundRunning() const { return foundRunning_; }
 
 private:
     void UpdateFile(const ov::Packet& record, const std::filesystem::path& target);
-    // verified: the manifest's signature held, and only a file it vouches for starts.
+    // verified: only a file the manifest vouches for starts; otherwise the installed file starts as
+    // it is (a build without a key, or a folder whose kept serial is stuck and so updates nothing).
     void StartExecRecord(const ov::Packet& record, bool verified);
     bool StartInstalled(std::string_view manifestBytes);
     void KeepLauncherCopyCheck(std::string_view manifestBytes, std::string_view signatureText);
     void Step();
+    bool FoundRunning();
     // A failure the user reads before closing the window (the window then stays open).
     void Tell(const std::u16string& text);
     // What the launcher is doing, shown without keeping the window open.
@@ -129,6 +137,8 @@ private:
     int failed_ = 0;
     int started_ = 0;
     int told_ = 0;
+    bool serialStuck_ = false;  // the kept serial can neither be read nor kept aside
+    bool foundRunning_ = false;
 };
 
 }  // namespace ov2run

@@ -8,6 +8,10 @@ namespace ov::link {
 
 // The user interface's main window.
 inline constexpr std::string_view kUiMainTitle = "오르반트레이더V1.5";
+// The user interface's single-instance lock (platform/ipc/InstanceLock), and the registered
+// message (RegisterWindowMessage) that asks its main window to come to the front.
+inline constexpr std::string_view kUiInstanceLock = "OV2_ByGraywell";
+inline constexpr std::string_view kUiShowMessage = "OV2_ShowMainWindow";
 // The engine's frame: "오르반트레이더V1.5(%d)" with the member sequence number.
 inline std::string EngineFrameTitle(int memberSeq)
 {

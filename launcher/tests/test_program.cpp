@@ -1,25 +1,175 @@
 // The real OV2Run, hard-linked into a program folder of its own, against ovsim's update site: it
 // updates the changed program, starts it with the manifest's relay host, port and member and
-// closes; when the download fails it keeps the old program, says so and starts the old one; it
-// refuses to run as root.
+// closes; when the download fails it keeps the old program, says so and starts the old one; when
+// the program runs already it asks it to the front and does nothing else; as root with the web
+// engine's sandbox on it shows no page and still updates.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <QProcess>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "common/link/WindowNames.h"
 #include "launcher/tests/LauncherTestSupport.h"
+#include "platform/ipc/CrossProcess.h"
+#include "platform/ipc/InstanceLock.h"
+#include "platform/process/ProcessControl.h"
 #include "platform/testing/MisbehavingHttpServer.h"
+#include "platform/testing/OffscreenWindow.h"
+#include "platform/window/Window.h"
 
 namespace ov2run {
 namespace {
 using namespace test;
+using namespace std::chrono_literals;
+
+// A program the test starts, with the few calls of QProcess that these tests use. It is started by
+// posix_spawn and not by QProcess, whose clone(CLONE_VM | CLONE_VFORK) start runs the child's first
+// steps through ThreadSanitizer's state of this thread: the checker would then miss this thread's
+// locks (the web server's routes and switches set from here) and report races on what they guard
+// (platform/testing/PeerProcess.h).
+class Child {
+public:
+    Child() = default;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child()
+    {
+        if (state() != QProcess::NotRunning) {
+            kill();
+            waitForFinished(-1);
+        }
+        for (int fd : {out_, err_})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    void setProcessEnvironment(const QProcessEnvironment& env) { env_ = env; }
+    void start(const QString& program, const QStringList& args)
+    {
+        int out[2], err[2];
+        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+            return;
+        std::vector<std::string> all{program.toStdString()};
+        for (const QString& a : args)
+            all.push_back(a.toStdString());
+        std::vector<std::string> environment;
+        for (const QString& e : env_.toStringList())
+            environment.push_back(e.toStdString());
+        std::vector<char*> argv, envp;
+        for (auto& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : environment)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+        if (::posix_spawnp(&pid_, all[0].c_str(), &actions, nullptr, argv.data(),
+                           env_.isEmpty() ? environ : envp.data()) != 0)
+            pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        ::close(err[1]);
+        out_ = out[0];
+        err_ = err[0];
+        for (int fd : {out_, err_}) {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+            ::fcntl(fd, F_SETPIPE_SZ, 1 << 20);  // a sanitizer's report does not block the program
+        }
+    }
+    bool waitForStarted(int = 30'000) const { return pid_ > 0; }
+    QProcess::ProcessState state()
+    {
+        Reap();
+        return pid_ > 0 && !ended_ ? QProcess::Running : QProcess::NotRunning;
+    }
+    // ms < 0: no limit.
+    bool waitForFinished(int ms = 30'000)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (state() == QProcess::Running) {
+            if (ms >= 0 && std::chrono::steady_clock::now() >= until)
+                return false;
+            Drain();
+            ::usleep(10'000);
+        }
+        Drain();
+        return pid_ > 0;
+    }
+    bool waitForReadyRead(int ms)
+    {
+        pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+        ::poll(fds, 2, ms);
+        return Drain();
+    }
+    QByteArray readAllStandardError()
+    {
+        Drain();
+        return std::exchange(errors_, {});
+    }
+    QByteArray readAllStandardOutput()
+    {
+        Drain();
+        return std::exchange(output_, {});
+    }
+    int exitCode() const { return exitCode_; }
+    qint64 processId() const { return ended_ ? 0 : pid_; }
+    void kill()
+    {
+        if (state() == QProcess::Running)
+            ::kill(pid_, SIGKILL);
+    }
+    void terminate()
+    {
+        if (state() == QProcess::Running)
+            ::kill(pid_, SIGTERM);
+    }
+
+private:
+    bool Drain()
+    {
+        bool read = false;
+        char chunk[4096];
+        for (auto [fd, into] : {std::pair{out_, &output_}, std::pair{err_, &errors_}}) {
+            ssize_t n;
+            while (fd >= 0 && (n = ::read(fd, chunk, sizeof chunk)) > 0) {
+                into->append(chunk, n);
+                read = true;
+            }
+        }
+        return read;
+    }
+    void Reap()
+    {
+        int status = 0;
+        if (pid_ > 0 && !ended_ && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+            ended_ = true;
+            exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+    }
+
+    QProcessEnvironment env_;
+    pid_t pid_ = 0;
+    bool ended_ = false;
+    int exitCode_ = -1;
+    int out_ = -1, err_ = -1;
+    QByteArray output_, errors_;
+};
 
 struct Outcome {
     bool finished = false;
@@ -28,14 +178,17 @@ struct Outcome {
 };
 
 // Starts OV2Run from `folder` with the manifest's address, headless or on an X display.
-void StartLauncher(QProcess& p, const fs::path& folder, const std::string& manifestUrl, const QString& display = {},
-                   bool timed = false)
+void StartLauncher(Child& p, const fs::path& folder, const std::string& manifestUrl, const QString& display = {},
+                   bool timed = false, bool webSandboxOff = true)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // The leak check of a sanitized build scans the whole heap as the program ends, which takes
-    // longer than the program's own end on a loaded machine: a run whose end is timed goes without.
-    if (timed)
+    // longer than the program's own end on a loaded machine, and the thread checker waits a second
+    // at the end (for races of what still runs then): a run whose end is timed goes without both.
+    if (timed) {
         env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+        env.insert("TSAN_OPTIONS", env.value("TSAN_OPTIONS") + ":atexit_sleep_ms=0");
+    }
     if (display.isEmpty()) {
         env.insert("QT_QPA_PLATFORM", "offscreen");
     } else {
@@ -45,14 +198,19 @@ void StartLauncher(QProcess& p, const fs::path& folder, const std::string& manif
         // program (and Qt the desktop's accessibility bus on it), which would outlive the test.
         env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null/no-session-bus");
     }
-    env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
+    if (webSandboxOff) {
+        env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
+    } else {
+        env.remove("QTWEBENGINE_DISABLE_SANDBOX");
+        env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    }
     p.setProcessEnvironment(env);
     p.start(QString::fromStdString((folder / "OV2Run").string()), {QString::fromStdString(manifestUrl)});
 }
 
 // Ends a launcher that stays open, as the system ends a program.
-void EndLauncher(QProcess& p)
+void EndLauncher(Child& p)
 {
     p.terminate();
     if (!p.waitForFinished(20'000))
@@ -62,7 +220,7 @@ void EndLauncher(QProcess& p)
 // OV2Run from `folder` with the manifest's address, headless; waits for it to end by itself.
 Outcome RunLauncher(const fs::path& folder, const std::string& manifestUrl)
 {
-    QProcess p;
+    Child p;
     StartLauncher(p, folder, manifestUrl);
     Outcome o;
     o.finished = p.waitForFinished(90'000);
@@ -121,7 +279,7 @@ public:
     // xdotool on this display; its output, or none when it failed.
     std::optional<std::string> Xdo(const QStringList& args) const
     {
-        QProcess p;
+        Child p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("DISPLAY", name_);
         p.setProcessEnvironment(env);
@@ -132,7 +290,7 @@ public:
     }
 
 private:
-    QProcess server_;
+    Child server_;
     QString name_;
 };
 
@@ -208,7 +366,7 @@ TEST(OV2Run, EndsWithinASecondOfItsWindowClosingDuringAStalledDownload)
         SCOPED_TRACE(c.what);
         const fs::path folder = ProgramFolder("program-close");
         Write(folder / "OV2", StandIn("v1"));
-        QProcess p;
+        Child p;
         StartLauncher(p, folder, stalled, display.name(), true);
         const int opened = stalling.served();
         for (int i = 0; i < 600 && stalling.served() == opened; ++i)
@@ -252,7 +410,7 @@ TEST(OV2Run, TheStartedProgramHoldsNothingOfTheLauncher)
                                 "printf '%s\\n' \"$@\" > \"$d/started.txt\"\nexec sleep 60\n";
     site.update.Publish("OV2", program);
     const fs::path folder = ProgramFolder("program-fds");
-    QProcess p;
+    Child p;
     StartLauncher(p, folder, site.update.ManifestUrl());
     std::set<pid_t> launchers;
     // Its processes while it runs (the browser panel's among them), up to the program's start.
@@ -297,7 +455,7 @@ TEST(OV2Run, LaunchersOfOneFolderUpdateOneAtATime)
     const fs::path folder = ProgramFolder("program-three");
     Write(folder / "OV2", StandIn("v1"));
     fs::permissions(folder / "OV2", fs::perms::owner_all);
-    QProcess a, b, c;
+    Child a, b, c;
     StartLauncher(a, folder, stalled);
     for (int i = 0; i < 600 && stalling.open() == 0; ++i)
         ::usleep(100'000);
@@ -327,7 +485,7 @@ TEST(OV2Run, LaunchersOfOneFolderUpdateOneAtATime)
     EXPECT_EQ(folders(), working) << "only the working launcher's";
     a.kill();
     a.waitForFinished();
-    for (QProcess* p : {&b, &c}) {
+    for (Child* p : {&b, &c}) {
         EXPECT_TRUE(p->waitForFinished(90'000));
         EXPECT_EQ(p->exitCode(), 0);
     }
@@ -339,6 +497,162 @@ TEST(OV2Run, LaunchersOfOneFolderUpdateOneAtATime)
     }
     EXPECT_EQ(Read(folder / "OV2"), StandIn("v2"));
     EXPECT_TRUE(folders().empty());
+    fs::remove_all(folder);
+}
+
+// Stands in for the running user-interface program's main window: published under its title, it
+// counts the launcher's asks to come to the front.
+class ShownWindow final : public ovp::Window {
+public:
+    ShownWindow()
+    {
+        Create(ov::link::kUiMainTitle);
+        ovp::PublishWindow(*this);
+    }
+    ~ShownWindow() override { Destroy(); }
+    int asked = 0;
+
+protected:
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam) override
+    {
+        if (msg == show_)
+            ++asked;
+        return Window::WindowProc(msg, wParam, lParam);
+    }
+
+private:
+    const ovp::UINT show_ = ovp::RegisterWindowMessage(ov::link::kUiShowMessage);
+};
+
+// A launcher that finds the user-interface program running fetches, updates and starts nothing (a
+// second copy would ask to end the first, and its engine with it), asks the running one to the
+// front and ends: the program holds its lock, or runs from the folder and has not taken the lock
+// yet, also when that one was started while this launcher waited for another.
+TEST(OV2Run, AProgramRunningAlreadyComesToTheFrontAndNothingElseHappens)
+{
+    ovp::test::MisbehavingHttpServer stalling;
+    Site site;
+    site.update.Publish("OV2", StandIn("v2"));
+    const std::string stalled = PublishStalledManifest(site, stalling);
+    // A program file of the folder that stays running as long as the test wants: sleep's own code.
+    const auto runFromFolder = [](const fs::path& folder) {
+        fs::remove(folder / "OV2");
+        fs::copy_file("/bin/sleep", folder / "OV2");
+        return ovp::StartProgram(folder / "OV2", {"60"});
+    };
+    struct Case {
+        const char* what;
+        bool lockAndWindow;  // the program holds its lock and shows its window
+        bool fromFolder;     // the folder's program runs, without the lock
+        bool afterWaiting;   // started while this launcher waits for another
+    };
+    const Case cases[] = {
+        {"holding its lock", true, false, false},
+        {"from the folder, before it takes its lock", false, true, false},
+        {"started while the launcher waited for another", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = ProgramFolder("program-running");
+        Write(folder / "OV2", StandIn("v1"));
+        fs::permissions(folder / "OV2", fs::perms::owner_all);
+        std::optional<ovp::InstanceLock> lock;
+        std::optional<ShownWindow> window;
+        if (c.lockAndWindow) {
+            lock.emplace(ovp::InstanceLock::TryAcquire(ov::link::kUiInstanceLock));
+            ASSERT_TRUE(lock->held());
+            window.emplace();
+        }
+        pid_t program = 0;
+        if (c.fromFolder && !c.afterWaiting)
+            program = runFromFolder(folder);
+        Child other;
+        if (c.afterWaiting) {
+            StartLauncher(other, folder, stalled);
+            for (int i = 0; i < 600 && stalling.open() == 0; ++i)
+                ::usleep(100'000);
+            ASSERT_EQ(stalling.open(), 1);
+        }
+        const std::size_t requests = site.web.Requests().size();
+        Child p;
+        StartLauncher(p, folder, site.update.ManifestUrl());
+        if (c.afterWaiting) {
+            std::string said;
+            for (int i = 0; i < 600 && said.find("waiting for it") == std::string::npos; ++i) {
+                p.waitForReadyRead(25);
+                said += p.readAllStandardError().toStdString();
+            }
+            ASSERT_NE(said.find("waiting for it"), std::string::npos) << said;
+            program = runFromFolder(folder);
+            other.kill();
+            other.waitForFinished();
+        }
+        // The window's thread serves the launcher's ask meanwhile.
+        EXPECT_TRUE(ovp::test::ServeUntil([&] { return p.state() == QProcess::NotRunning; }, 60s))
+            << "the launcher stayed";
+        if (p.state() != QProcess::NotRunning)
+            p.kill(), p.waitForFinished();
+        const std::string errors = p.readAllStandardError().toStdString();
+        EXPECT_EQ(p.exitCode(), 0) << errors;
+        EXPECT_NE(errors.find("runs already"), std::string::npos) << errors;
+        EXPECT_EQ(site.web.Requests().size(), requests) << "it fetched something";
+        EXPECT_TRUE(Read(folder / "OV2") == (c.fromFolder ? Read("/bin/sleep") : StandIn("v1"))) << "it was replaced";
+        EXPECT_FALSE(fs::exists(folder / "started.txt"));
+        if (window) {
+            EXPECT_TRUE(ovp::test::ServeUntil([&] { return window->asked == 1; }, 10s));
+        }
+        if (program > 0) {
+            ovp::TerminateProcess(program);
+            ovp::WaitForProcess(program, 10s);
+        }
+        fs::remove_all(folder);
+    }
+}
+
+// Run as root with the web engine's sandbox on (not as scripts/demo runs it), the launcher shows
+// no service page rather than be ended by the engine: its message area says why, and it still
+// updates, starts the program and closes.
+TEST(OV2Run, AsRootWithTheWebSandboxOnItShowsNoPageSaysWhyAndStillUpdates)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "the web engine refuses its sandbox to root only";
+    const Display display;
+    ASSERT_FALSE(display.name().isEmpty()) << "no X server";
+    ovp::test::MisbehavingHttpServer stalling;
+    Site site(9912);
+    site.update.Publish("OV2", StandIn("v2"));
+    const std::string stalled = PublishStalledManifest(site, stalling);
+    const char* shots = std::getenv("OV_SCREENSHOT_DIR");
+    const fs::path shot = fs::path(shots && *shots ? shots : std::getenv("OV_BIN_DIR")) / "launcher-as-root.png";
+    {
+        // Held in a download, the window stays to be pictured.
+        const fs::path folder = ProgramFolder("program-root-shot");
+        Child p;
+        StartLauncher(p, folder, stalled, display.name(), false, false);
+        ASSERT_TRUE(p.waitForStarted(20'000));
+        for (int i = 0; i < 600 && stalling.served() == 0 && p.state() == QProcess::Running; ++i)
+            ::usleep(100'000);
+        ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
+        ::usleep(500'000);
+        Child import;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", display.name());
+        import.setProcessEnvironment(env);
+        import.start("import", {"-window", "root", QString::fromStdString(shot.string())});
+        EXPECT_TRUE(import.waitForFinished(20'000) && import.exitCode() == 0);
+        EndLauncher(p);
+        EXPECT_NE(p.readAllStandardError().toStdString().find("no service page"), std::string::npos);
+        fs::remove_all(folder);
+    }
+    const fs::path folder = ProgramFolder("program-root");
+    Write(folder / "OV2", StandIn("v1"));
+    fs::permissions(folder / "OV2", fs::perms::owner_all);
+    Child p;
+    StartLauncher(p, folder, site.update.ManifestUrl(), display.name(), false, false);
+    EXPECT_EQ(StartedWith(folder), "127.0.0.1\n9912\n1234\n") << p.readAllStandardError().toStdString();
+    EXPECT_EQ(Read(folder / "OV2"), StandIn("v2"));
+    EXPECT_TRUE(p.waitForFinished(30'000)) << "the launcher did not close";
+    EXPECT_EQ(p.exitCode(), 0);
     fs::remove_all(folder);
 }
 
@@ -368,7 +682,7 @@ TEST(OV2Run, AFailedDownloadKeepsTheOldProgramSaysSoAndStaysOpen)
     Write(folder / "OV2", StandIn("v1"));
     fs::permissions(folder / "OV2", fs::perms::owner_all);
 
-    QProcess p;
+    Child p;
     StartLauncher(p, folder, site.update.ManifestUrl());
     EXPECT_EQ(StartedWith(folder), "127.0.0.1\n8484\n1234\n");
     EXPECT_EQ(Read(folder / "OV2"), StandIn("v1"));
@@ -399,7 +713,7 @@ TEST(OV2Run, TheNextStartClearsWhatAKilledLauncherLeft)
         return n;
     };
     {
-        QProcess p;
+        Child p;
         StartLauncher(p, folder, stalled);
         for (int i = 0; i < 600 && stalling.open() == 0; ++i)
             ::usleep(100'000);

@@ -42,7 +42,8 @@ struct UpdateRun {
                                      started.push_back({program, args});
                                      return pid_t(4242);
                                  },
-                             .transfer = {}},
+                             .transfer = {},
+                             .running = {}},
                  std::move(key))
     {}
     bool Told(std::u16string_view pattern) const
@@ -299,7 +300,7 @@ TEST(Update, WithoutAKeyTheInstalledProgramsStart)
 }
 
 // A kept serial that cannot be read is kept aside and told, and the update goes on as a first
-// run's; one that cannot be kept aside stops the update.
+// run's; one that cannot be kept aside stops the update, says so, and the installed program starts.
 TEST(Update, AnUnreadableKeptSerialIsKeptAsideAndTold)
 {
     Site site;
@@ -320,6 +321,27 @@ TEST(Update, AnUnreadableKeptSerialIsKeptAsideAndTold)
         EXPECT_EQ(Read(folder / "OV2"), StandIn("v2"));
         fs::remove_all(folder);
     }
+    // Kept aside there is no room (a folder of that name): nothing is updated and the user is told
+    // that, and which files to clear, at every start; the installed program starts each time.
+    const fs::path folder = FreshFolder("stuck-serial");
+    Write(folder / "OV2", StandIn("v1"));
+    Write(folder / "OV2Run.serial", "12x\n");
+    fs::create_directory(folder / "OV2Run.serial.bad");
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        UpdateRun run(folder);
+        EXPECT_FALSE(run.update.Run(url));
+        EXPECT_EQ(run.told, std::vector<std::u16string>{std::u16string(text::kSerialStuck)});
+        EXPECT_GT(run.update.told(), 0) << "the window stays open for it";
+        ASSERT_EQ(run.started.size(), 1u);
+        EXPECT_EQ(run.started[0].program, folder / "OV2");
+        EXPECT_EQ(run.started[0].args, (std::vector<std::string>{"127.0.0.1", "8484", "1234"}));
+        EXPECT_EQ(Read(folder / "OV2"), StandIn("v1"));
+        EXPECT_EQ(Read(folder / "OV2Run.serial"), "12x\n");
+        EXPECT_TRUE(fs::is_directory(folder / "OV2Run.serial.bad"));
+        EXPECT_TRUE(Leftovers(folder).empty());
+    }
+    fs::remove_all(folder);
 }
 
 TEST(Update, AManifestWithoutASerialIsRefused)

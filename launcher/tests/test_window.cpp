@@ -15,6 +15,7 @@
 #include "launcher/CChildView.h"
 #include "launcher/CMainFrame.h"
 #include "launcher/COV2RunApp.h"
+#include "launcher/LauncherTexts.h"
 #include "launcher/tests/LauncherTestSupport.h"
 #include "platform/html/HtmlView.h"
 #include "platform/shell/UrlOpener.h"
@@ -156,6 +157,33 @@ TEST(LauncherWindow, ClosesDuringAStalledDownloadAndKeepsAFailureShown)
     EXPECT_TRUE(frame.isVisible());
     EXPECT_TRUE(frame.View().Notice().contains(QStringLiteral("OV2 파일을 업데이트하지 못했습니다")))
         << frame.View().Notice().toStdString();
+    ovp::SendMessage(frame.View().handle(), ov::WM_COMMAND, CChildView::kCloseButton);
+    EXPECT_TRUE(ovp::test::ServeUntil([&] { return !frame.isVisible(); }, 5s));
+    fs::remove_all(folder);
+}
+
+// A kept serial that can neither be read nor kept aside: the window says so and what to clear, and
+// stays; the installed program starts all the same.
+TEST(LauncherWindow, AStuckKeptSerialIsToldAndTheInstalledProgramStarts)
+{
+    Site site;
+    site.update.Publish("OV2", StandIn("v2"));
+    const fs::path folder = FreshFolder("window-serial");
+    Write(folder / "OV2", StandIn("v1"));
+    fs::permissions(folder / "OV2", fs::perms::owner_all);
+    Write(folder / "OV2Run.serial", "12x\n");
+    fs::create_directory(folder / "OV2Run.serial.bad");
+    COV2RunApp app(folder, {site.update.ManifestUrl()});
+    CMainFrame frame(app);
+    frame.show();
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return frame.View().LastUpdate(); }, 30s));
+    EXPECT_EQ(frame.View().LastUpdate()->started(), 1);
+    ovp::test::ServeFor(2500ms);
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_EQ(frame.View().Notice(), QString::fromStdU16String(std::u16string(text::kSerialStuck)));
+    EXPECT_EQ(Read(folder / "OV2"), StandIn("v1"));
+    if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))
+        frame.grab().save(QString::fromUtf8(dir) + QStringLiteral("/launcher-serial-stuck.png"));
     ovp::SendMessage(frame.View().handle(), ov::WM_COMMAND, CChildView::kCloseButton);
     EXPECT_TRUE(ovp::test::ServeUntil([&] { return !frame.isVisible(); }, 5s));
     fs::remove_all(folder);

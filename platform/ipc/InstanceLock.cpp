@@ -2,7 +2,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -11,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "platform/os/RuntimeFolder.h"
@@ -78,6 +82,32 @@ InstanceLock InstanceLock::TryAcquire(std::string_view name)
     for (int i = 0; i < 20 && (holder = ReadHolder(fd.get())) == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return InstanceLock(UniqueFd(), holder);
+}
+
+pid_t InstanceLock::Holder(std::string_view name)
+{
+    if (!IsPlainFileName(name))
+        throw std::invalid_argument("instance lock name is not a plain file name");
+    const auto path = RuntimeFolder() / "locks" / (std::string(name) + ".lock");
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return 0;
+    // "<n>: FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF"; a waiter's line has "->".
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string id, kind, advisory, mode, device;
+        long pid = 0;
+        if (!(fields >> id >> kind) || kind != "FLOCK" || !(fields >> advisory >> mode >> pid >> device) || pid <= 0)
+            continue;
+        unsigned major = 0, minor = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(device.c_str(), "%x:%x:%llu", &major, &minor, &inode) == 3 && inode == st.st_ino &&
+            major == ::major(st.st_dev) && minor == ::minor(st.st_dev))
+            return pid_t(pid);
+    }
+    return 0;
 }
 
 InstanceLock InstanceLock::TryAcquireRepeatedly(std::string_view name, int attempts, std::chrono::milliseconds pause)

@@ -25,6 +25,10 @@ public:
     // TryAcquire up to `attempts` times, `pause` apart: a holder that was just ended frees the
     // lock a moment after its process is gone. Throws as TryAcquire does.
     static InstanceLock TryAcquireRepeatedly(std::string_view name, int attempts, std::chrono::milliseconds pause);
+    // The pid of the process that holds the lock now, read from the kernel's table of locks
+    // without taking it, so a program that starts at that moment never finds it taken by the one
+    // that asks; 0 when nobody holds it (or there is no such lock file). Throws as TryAcquire does.
+    static pid_t Holder(std::string_view name);
 
     InstanceLock(InstanceLock&&) noexcept = default;
     InstanceLock& operator=(InstanceLock&&) noexcept = default;

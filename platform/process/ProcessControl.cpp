@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -382,6 +383,33 @@ std::vector<pid_t> FindProcessesByName(std::string_view exeName)
             continue;
         const char state = StateOf(pid_t(pid));
         if (state == 'Z' || state == 'X' || state == 0)
+            continue;
+        found.push_back(pid_t(pid));
+    }
+    ::closedir(dir);
+    return found;
+}
+
+std::vector<pid_t> ChildProcesses(pid_t parent)
+{
+    std::vector<pid_t> found;
+    if (parent <= 0)
+        return found;
+    DIR* dir = ::opendir("/proc");
+    if (!dir)
+        return found;
+    while (dirent* e = ::readdir(dir)) {
+        char* end = nullptr;
+        const long pid = std::strtol(e->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0')
+            continue;
+        // "<pid> (<command>) <state> <ppid> ...": the command may itself hold ')'.
+        const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+        const auto close = stat.rfind(')');
+        char state = 0;
+        long ppid = 0;
+        if (close == std::string::npos || std::sscanf(stat.c_str() + close + 1, " %c %ld", &state, &ppid) != 2 ||
+            ppid != parent || state == 'Z' || state == 'X' || !IsOurUser(pid_t(pid)))
             continue;
         found.push_back(pid_t(pid));
     }

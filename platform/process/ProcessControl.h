@@ -45,6 +45,9 @@ bool TerminateProcess(pid_t pid);
 // Processes of this user (real and effective user id) whose executable's file name is exactly
 // exeName, this process excluded.
 std::vector<pid_t> FindProcessesByName(std::string_view exeName);
+// Processes of this user whose parent is `parent`, as the system shows them now (a process whose
+// parent ends is handed to another: ask before ending the parent).
+std::vector<pid_t> ChildProcesses(pid_t parent);
 // Kills every process that FindProcessesByName returns; returns how many were killed.
 int EndProcessesByName(std::string_view exeName);
 

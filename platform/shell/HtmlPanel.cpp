@@ -3,7 +3,11 @@
 #include <atomic>
 #include <mutex>
 
+#include <QCoreApplication>
 #include <QOpenGLContext>
+#include <QStringList>
+
+#include <unistd.h>
 
 #include "platform/dynlib/DynamicLibrary.h"
 #include "platform/log/Log.h"
@@ -54,7 +58,43 @@ HtmlLibrary* Library()
     return loaded;
 }
 
+std::function<void()>& RefusalNotice()
+{
+    static std::function<void()> notice;
+    return notice;
+}
+
 }  // namespace
+
+bool HtmlPanel::pagesRefused()
+{
+    if (::getuid() != 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        return false;
+    QStringList flags = qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (QCoreApplication::instance())
+        flags += QCoreApplication::arguments().mid(1);
+    return !flags.contains(QStringLiteral("--no-sandbox"));
+}
+
+bool HtmlPanel::refusePage()
+{
+    if (!pagesRefused())
+        return false;
+    static bool told = false;
+    if (!told) {
+        told = true;
+        log::kPlatform.warn("html: no page is shown: the web engine's sandbox cannot start as root, and it is not "
+                            "turned off (QTWEBENGINE_DISABLE_SANDBOX=1 turns it off, as scripts/demo does)");
+        if (RefusalNotice())
+            RefusalNotice()();
+    }
+    return true;
+}
+
+void HtmlPanel::setRefusalNotice(std::function<void()> notice)
+{
+    RefusalNotice() = std::move(notice);
+}
 
 void HtmlPanel::prepareApplication()
 {
@@ -86,12 +126,17 @@ bool HtmlPanel::applicationPrepared()
 
 HtmlPanel* HtmlPanel::make(Kind kind, QWidget* parent)
 {
+    if (refusePage())
+        return nullptr;
     HtmlLibrary* l = Library();
     return l ? l->make(int(kind), parent) : nullptr;
 }
 
 bool HtmlPanel::serveBundledPages(const QString& root)
 {
+    // Serving them readies the web engine, which would end the program as make() would.
+    if (refusePage())
+        return false;
     HtmlLibrary* l = Library();
     if (!l)
         return false;

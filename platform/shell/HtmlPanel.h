@@ -3,6 +3,8 @@
 // beside this one, on Qt WebEngine), which is loaded the first time a page opens: a start that
 // shows no page maps neither WebEngine nor Qt Quick and Qml, which cost start-up time and memory.
 // The panel holds the library's view (ovp::HtmlView) as its only child, filling it. GUI thread.
+#include <functional>
+
 #include <QUrl>
 #include <QWidget>
 
@@ -27,10 +29,20 @@ public:
     // Right after the QApplication is made, in a program that called prepareApplication().
     static void applicationMade();
     // A panel of the library's, the library loaded now if it is not yet; null (and a log line)
-    // when it cannot be loaded.
+    // when it cannot be loaded, or when pages are refused here (pagesRefused).
     static HtmlPanel* make(Kind kind, QWidget* parent);
+    // Pages cannot run in this process: the web engine (Chromium) cannot start its sandbox for
+    // root, and it then ends the whole program at its first page, unless the sandbox was turned
+    // off for it (QTWEBENGINE_DISABLE_SANDBOX set, or --no-sandbox in QTWEBENGINE_CHROMIUM_FLAGS
+    // or the program's arguments), as scripts/demo does as root. The program never turns it off
+    // itself: it shows no page instead.
+    static bool pagesRefused();
+    // True when a page is refused now (pagesRefused); the first refusal of the process runs the
+    // notice, on the calling (GUI) thread, so the user learns once why no page shows.
+    static bool refusePage();
+    static void setRefusalNotice(std::function<void()> notice);
     // The program's own pages served as ovres://app/<path> from root (a resource folder); later
-    // calls do nothing. False when the library cannot be loaded.
+    // calls do nothing. False when the library cannot be loaded or pages are refused here.
     static bool serveBundledPages(const QString& root);
     // The address of a bundled page and the origin of them all.
     static QUrl bundledPage(const QString& path);

@@ -1,5 +1,6 @@
 // Single-instance locks between processes: freed when the holder dies however it dies, naming the
-// holder while held, never inherited by a started program, and named by plain file names only.
+// holder while held (to a second instance, and to a process that only asks without taking it),
+// never inherited by a started program, and named by plain file names only.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -36,14 +37,19 @@ TEST(InstanceLock, AHolderKilledWithSigkillLeavesTheLockFreeForTheNextOne)
         ASSERT_FALSE(second.held());
         EXPECT_EQ(second.holderPid(), holder) << "the second instance does not learn who holds the lock";
     }
+    // Asked without taking it, the lock names its holder too.
+    EXPECT_EQ(InstanceLock::Holder(name), holder);
 
     ASSERT_TRUE(TerminateProcess(holder));
     int code = 0;
     ASSERT_TRUE(WaitForProcess(holder, 10s, &code));
     EXPECT_EQ(code, 128 + 9);
+    EXPECT_EQ(InstanceLock::Holder(name), 0) << "the file stays, the lock went with its holder";
 
     auto next = InstanceLock::TryAcquire(name);
     EXPECT_TRUE(next.held());
+    EXPECT_EQ(InstanceLock::Holder(name), ::getpid());
+    EXPECT_EQ(InstanceLock::Holder("never taken"), 0);
     // And now the other way round: a new process finds it taken.
     pid_t late = StartProgram(ovtest::HelperPath("ipc_lockholder"), {name});
     ASSERT_NE(late, 0);

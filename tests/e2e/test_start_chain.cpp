@@ -9,6 +9,7 @@
 
 #include <QImage>
 
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -22,6 +23,17 @@ namespace {
 
 using namespace e2e;
 class StartChain : public ChainTest {};
+
+pid_t ParentOf(pid_t pid)
+{
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    char state = 0;
+    int parent = 0;
+    return close != std::string::npos && std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2
+               ? pid_t(parent)
+               : pid_t(0);
+}
 
 TEST_F(StartChain, AMissingCommandLineTokenEndsWithoutAWindow)
 {
@@ -224,19 +236,36 @@ TEST_F(StartChain, ARefusedRelayLoginEndsTheProgramWithItsText)
     EXPECT_FALSE(ov2.Said("engine attached"));
 }
 
+// Yes ends the first with its engine: no engine is left trading without its user interface, and
+// the second runs an engine of its own.
 TEST_F(StartChain, ASecondInstanceAnsweredNoEndsAndYesEndsTheFirst)
 {
     StageTestEngine();
     Ov2 first(folder, "first", Args(), {});
     ASSERT_TRUE(first.WaitSaid("main window shown"));
+    ASSERT_TRUE(first.WaitSaid("engine attached")) << first.Log();
+    const auto engineOf = [] {
+        const auto engines =
+            ovp::EnumPublishedWindows(ov::link::kEngineFrameClass, ov::link::EngineFrameTitle(kMember));
+        return engines.size() == 1 ? static_cast<pid_t>(engines.front().hwnd.pid()) : pid_t(0);
+    };
+    const pid_t engine = engineOf();
+    ASSERT_GT(engine, 0);
     Ov2 no(folder, "no", Args(), {{"OV2_TEST_ANSWERS", "7"}});
     ASSERT_TRUE(no.WaitEnded(30s));
     EXPECT_TRUE(no.Said("OV2 asks: 오르반트레이더가 이미실행중입니다.! 기존실행을 강제 종료하시겠습니까?"));
     EXPECT_FALSE(no.Said("main window shown"));
     EXPECT_TRUE(first.Running());
+    EXPECT_TRUE(ovp::IsProcessAlive(engine));
     Ov2 yes(folder, "yes", Args(), {{"OV2_TEST_ANSWERS", "6"}});
     EXPECT_TRUE(first.WaitEnded(30s));
+    EXPECT_TRUE(ovp::WaitForProcess(engine, 10s)) << "the first's engine outlived it\n" << yes.Log();
     EXPECT_TRUE(yes.WaitSaid("main window shown"));
+    ASSERT_TRUE(yes.WaitSaid("engine attached")) << yes.Log();
+    const pid_t next = engineOf();
+    ASSERT_GT(next, 0);
+    EXPECT_NE(next, engine);
+    EXPECT_EQ(ParentOf(next), yes.Pid());
     EXPECT_TRUE(yes.Running());
 }
 

@@ -172,6 +172,7 @@ private:
     bool closing_ = false;
     bool closingEngine_ = false;  // the engine is being closed with the program (a wait that paints)
     int frameMovedNotices_ = 0;
+    ovp::UINT showMessage_ = 0;  // a launcher started meanwhile asks the frame to the front
 };
 
 }  // namespace ovui

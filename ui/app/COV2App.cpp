@@ -122,8 +122,15 @@ bool COV2App::TakeInstanceLock()
     // process whose name merely contains ours is never touched.
     bool ended = false;
     for (pid_t pid : ovp::FindProcessesByName(kProgramName))
-        if (pid == holder && holder > 0)
+        if (pid == holder && holder > 0) {
+            // Its processes (the engine above all) go with it: an engine left without its user
+            // interface would trade on unseen. Asked first: once it is gone they have another parent.
+            const std::vector<pid_t> children = ovp::ChildProcesses(holder);
             ended = ovp::TerminateProcess(holder) && ovp::WaitForProcess(holder, 5s);
+            for (pid_t child : children)
+                if (ended && ovp::TerminateProcess(child))
+                    ovp::WaitForProcess(child, 5s);
+        }
     if (!ended)
         AppMessageBox(
             u"강제종료에 실패 했습니다.! \n자동매매에 문제가 발생할 수 있습니다. \n컴퓨터를 재부팅 해 주세요!",

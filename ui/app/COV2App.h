@@ -26,6 +26,7 @@
 
 class QStyle;
 
+#include "common/link/WindowNames.h"
 #include "platform/window/Hwnd.h"
 
 namespace ov {
@@ -53,7 +54,7 @@ class WindowSeams;
 
 class COV2App {
 public:
-    static constexpr std::string_view kInstanceName = "OV2_ByGraywell";
+    static constexpr std::string_view kInstanceName = ov::link::kUiInstanceLock;
     static constexpr std::string_view kProgramName = "OV2";
     static constexpr std::size_t kMaxLogChars = 1023;
     static constexpr int kNoticeLevel = 3;  // the level of the program's own notices in the log strip

@@ -33,6 +33,9 @@ using FrameLiveRequest = ovp::OwnedMessage<UM_FRAME_LIVE_REQUEST, ov::Packet>;
 // The engine program is missing (posted from the engine's launch): the frame shows the notice.
 inline constexpr ovp::UINT UM_FRAME_MISSING_ENGINE = ovp::WM_APP + 0x125;
 using FrameMissingEngine = ovp::ValueMessage<UM_FRAME_MISSING_ENGINE>;
+// A page was refused (run as root with the web engine's sandbox on): the frame tells why, once.
+inline constexpr ovp::UINT UM_FRAME_PAGES_REFUSED = ovp::WM_APP + 0x126;
+using FramePagesRefused = ovp::ValueMessage<UM_FRAME_PAGES_REFUSED>;
 
 // To the main view.
 using ViewPacket = ovp::ValueMessage<UM_PACKET>;        // wParam below

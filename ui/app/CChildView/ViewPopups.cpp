@@ -7,6 +7,7 @@
 #include "common/numbers/NumberText.h"
 #include "common/packet/PacketTags.h"
 #include "platform/files/IniFile.h"
+#include "platform/shell/HtmlPanel.h"
 #include "platform/shell/ProgramClosing.h"
 #include "platform/shell/UrlOpener.h"
 #include "platform/text/Codepage.h"
@@ -113,6 +114,9 @@ ov::Packet ViewPopups::DialogPacket(const char16_t* title, int ww, int hh) const
 // the main window).
 ov::COVDlg* ViewPopups::OpenModeless(int templateId, int page, ov::Packet& packet, const QString& serviceAddress)
 {
+    // No empty window where a page cannot be shown (the user has been told why once).
+    if (ovp::HtmlPanel::refusePage())
+        return nullptr;
     auto* dlg = new ov::COVDlg(templateId, page, host_.View(), DialogLinks(serviceAddress));
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     dlg->CreateModeless(&packet, true);
@@ -227,6 +231,8 @@ void ViewPopups::ShowWebPage(const ov::Packet& page)
         pageRunner_(page);
         return;
     }
+    if (ovp::HtmlPanel::refusePage())
+        return;
     ov::Packet p(page.GetText());
     p.SetTag(ov::tag::CMSG, u"-");
     ov::COVDlg dlg(ov::COVDlg::kTemplateCaption, ov::COVDlg::kPageLoader, host_.View(), DialogLinks(ServiceAddress()));

@@ -23,6 +23,7 @@
 #include "platform/ipc/CrossProcess.h"
 #include "platform/process/ProcessControl.h"
 #include "platform/shell/DialogService.h"
+#include "platform/shell/HtmlPanel.h"
 #include "platform/shell/MessageBoxCodes.h"
 #include "platform/shell/ProgramClosing.h"
 #include "platform/text/Codepage.h"
@@ -122,8 +123,11 @@ bool CMainFrame::CreateFrame()
     ovp::AllowMessageFromOtherProcesses(ov::link::UM_CLOSE_APP, [this](std::uint32_t pid) {
         return pid != 0 && static_cast<pid_t>(pid) == app_.Link().EnginePid();
     });
+    showMessage_ = ovp::RegisterWindowMessage(ov::link::kUiShowMessage);
     if (!Publish())
         return false;
+    // A page refused (root with the web engine's sandbox on) is told once, from the frame's queue.
+    ovp::HtmlPanel::setRefusalNotice([frame = handle()] { ovp::Post<msg::FramePagesRefused>(frame, 0, 0); });
     app_.Link().SetMainWindow(handle());
     qApp->installEventFilter(this);
     InstallLogStrip();
@@ -256,6 +260,13 @@ ovp::Hwnd CMainFrame::LiveProgramWindow() const
 
 ovp::LRESULT CMainFrame::WindowProc(ovp::UINT m, ovp::WPARAM wParam, ovp::LPARAM lParam)
 {
+    if (showMessage_ && m == showMessage_) {
+        if (isMinimized())
+            showNormal();
+        raise();
+        activateWindow();
+        return 0;
+    }
     return ovp::MessageRouter(m, wParam, lParam)
         .On<ovp::CopyDataMessage>([this](ovp::WPARAM sender, const ovp::COPYDATASTRUCT& cd) {
             return OnCopyData(ovp::Hwnd::fromWParam(sender), cd);
@@ -299,6 +310,15 @@ ovp::LRESULT CMainFrame::WindowProc(ovp::UINT m, ovp::WPARAM wParam, ovp::LPARAM
         .On<msg::FrameMissingEngine>([](ovp::WPARAM, ovp::LPARAM) {
             ShowAppMessagePopup(nullptr,
                                 u"증권사 접속 API 를 찾을수 없습니다.\n프로그램을 다시설치하시거나 회사로 문의 주세요",
+                                u"", 1);
+        })
+        .On<msg::FramePagesRefused>([](ovp::WPARAM, ovp::LPARAM) {
+            ShowAppMessagePopup(nullptr,
+                                u"관리자(root) 계정으로 실행되어 웹 페이지를 보여 줄 수 없습니다.\n"
+                                u"웹 페이지를 그리는 Chromium은 root 계정에서 보안 샌드박스를 켤 수 없어, "
+                                u"페이지 없이 거래를 계속합니다.\n"
+                                u"페이지를 보려면 일반 사용자 계정으로 실행해 주십시오. "
+                                u"(scripts/demo는 root로 실행할 때 샌드박스를 끄고 실행합니다.)",
                                 u"", 1);
         })
         .On<msg::FrameLiveRequest>(

@@ -2,7 +2,8 @@
 // nobody answers: its own border (painted, cut to 3 pixels by the window's region, sizing cursors
 // on its bands), the engine's packet pieces held up to the queue's capacity, the splitter between
 // the stock list and the balance pane, the look installed for the toolkit's controls, and the
-// live-broadcast program told when the frame is hovered.
+// live-broadcast program told when the frame is hovered, and a launcher's ask that brings it to
+// the front.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QStyle>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -20,6 +22,7 @@
 #include "common/ui/CBasePopWnd.h"
 #include "common/ui/CMySplitter.h"
 #include "common/ui/COVVisualManager.h"
+#include "common/link/WindowNames.h"
 #include "common/ui/FrameBorder.h"
 #include "platform/dynlib/NativeName.h"
 #include "platform/ipc/CrossProcess.h"
@@ -283,6 +286,41 @@ TEST_F(Frame, TheLiveProgramHearsOfTheMouseComingOverTheFrame)
     EXPECT_TRUE(ovp::test::ServeUntil([&] { return !ovp::IsWindow(live); }, 10s));
     EXPECT_FALSE(Main().LiveProgramWindow());
     ::unsetenv("OVELIVE_LOG");
+}
+
+// A launcher started while the program runs asks its main window to the front (by the registered
+// message, from its own process) instead of starting a second copy: minimised or behind another
+// window, the frame comes back to the front, active.
+TEST_F(Frame, ALaunchersAskBringsTheFrameToTheFront)
+{
+    CMainFrame& frame = Main();
+    const ovp::UINT show = ovp::RegisterWindowMessage(ov::link::kUiShowMessage);
+    ASSERT_NE(show, 0u);
+    ASSERT_EQ(ovp::FindPublishedWindow({}, ov::link::kUiMainTitle), frame.handle());
+    struct Case {
+        const char* what;
+        std::function<void(QWidget& other)> away;
+    };
+    const Case cases[] = {
+        {"minimised", [&](QWidget&) { frame.showMinimized(); }},
+        {"behind another window",
+         [&](QWidget& other) {
+             frame.showNormal();
+             other.show();
+             other.activateWindow();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget other;
+        other.resize(200, 100);
+        c.away(other);
+        ASSERT_TRUE(
+            ovp::test::ServeUntil([&] { return frame.isMinimized() || QApplication::activeWindow() != &frame; }));
+        ASSERT_TRUE(ovp::PostMessage(frame.handle(), show));
+        EXPECT_TRUE(ovp::test::ServeUntil(
+            [&] { return !frame.isMinimized() && frame.isVisible() && QApplication::activeWindow() == &frame; }));
+    }
 }
 
 }  // namespace

@@ -199,6 +199,10 @@ void SimBrokerServer::Run()
             int fd = ::accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0)
                 continue;
+            if (acceptAndClose_) {
+                ::close(fd);
+                continue;
+            }
             // Answers go out as several small frames; none may wait for the client's ACK.
             int one = 1;
             setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -459,6 +463,22 @@ void SimBrokerServer::SetAway(bool away)
             requestListen_ = Listen(options_.host, requestPort_, requestPort_);
         if (realTimeListen_ < 0)
             realTimeListen_ = Listen(options_.host, realTimePort_, realTimePort_);
+    });
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
+}
+
+void SimBrokerServer::SetAcceptAndClose(bool on)
+{
+    acceptAndClose_ = on;
+    if (!on)
+        return;
+    std::lock_guard lock(mu_);
+    pending_.push_back([this] {
+        std::lock_guard inner(mu_);
+        for (auto& c : conns_)
+            ::close(c->fd);
+        conns_.clear();
     });
     const std::uint64_t one = 1;
     [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);

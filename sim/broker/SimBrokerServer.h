@@ -89,6 +89,10 @@ public:
     // The server away (stopped, its machine down): every connection closed and connects refused;
     // back, it listens on the same ports again.
     void SetAway(bool away);
+    // The server's address taken by something that is no broker while the broker is down (a
+    // balancer in front of it, a restarting machine): every connection is taken and closed at
+    // once, the open ones too; off, connections are served again.
+    void SetAcceptAndClose(bool on);
     void SendRaw(int channel, std::string bytes);  // bytes as they are, to the newest connection
     // The same, written by the calling thread at once rather than by the server's thread: a paced
     // feed then reaches the client with one thread between the clock and the socket, not two.
@@ -138,6 +142,7 @@ private:
     std::atomic<bool> drop_{false};
     std::atomic<bool> echo_{false};
     std::atomic<bool> frozen_{false};
+    std::atomic<bool> acceptAndClose_{false};
     std::atomic<bool> standsStill_{false};  // the server thread has seen the freeze
 
     mutable std::mutex mu_;

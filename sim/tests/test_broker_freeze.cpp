@@ -1,7 +1,7 @@
 // ovsim's broker frozen whole, read as raw bytes: a connect still completes (the kernel's listen
 // backlog), nothing is read, answered or sent, not even the keep-alive, and the open connections
 // stay open; thawed, it takes the waiting connects and reads what queued, also from a connection
-// the client closed meanwhile.
+// the client closed meanwhile. Its address taking each connection and closing it at once.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -96,6 +96,38 @@ TEST(BrokerFreeze, AFrozenBrokerTakesNothingAndSaysNothingUntilItIsThawed)
     sim.Thaw();
     EXPECT_TRUE(sim.WaitFor([&](auto&) { return Recorded(sim, "queued") && Recorded(sim, "late"); }, 3s));
     EXPECT_NE(Received(realTime.get(), 1s), "") << "the keep-alive does not resume";
+    sim.Stop();
+}
+
+// Each connection is taken and closed at once, the open one too; switched off, a connection is
+// served again.
+TEST(BrokerFreeze, AnAddressThatAcceptsAndClosesEndsEveryConnectionUntilSwitchedOff)
+{
+    SimBrokerServer sim;
+    ASSERT_TRUE(sim.Start());
+    auto open = Connect(sim.requestPort());
+    ASSERT_TRUE(open);
+    SendFrame(open.get(), 'E', "before");
+    ASSERT_TRUE(sim.WaitFor([&](auto&) { return Recorded(sim, "before"); }, 3s));
+
+    sim.SetAcceptAndClose(true);
+    const auto closed = [](int fd) {
+        pollfd p{fd, POLLIN, 0};
+        char byte;
+        return ::poll(&p, 1, 3000) > 0 && ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+    };
+    EXPECT_TRUE(closed(open.get())) << "the open connection stays";
+    for (int i = 0; i < 3; ++i) {
+        auto next = Connect(sim.requestPort());
+        ASSERT_TRUE(next) << "a connect is refused";
+        EXPECT_TRUE(closed(next.get())) << "connection " << i << " stays";
+    }
+
+    sim.SetAcceptAndClose(false);
+    auto served = Connect(sim.requestPort());
+    ASSERT_TRUE(served);
+    SendFrame(served.get(), 'E', "after");
+    EXPECT_TRUE(sim.WaitFor([&](auto&) { return Recorded(sim, "after"); }, 3s));
     sim.Stop();
 }
 

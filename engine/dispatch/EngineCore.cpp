@@ -176,28 +176,48 @@ void EngineCore::ConnectAndLogin(const std::string& id, const std::string& pwd, 
     bool started = false;
     {
         std::lock_guard lock(parts_.engineMutex);
+        brokerWaiting_ = false;
         if (!broker_->Connect(parts_.frame, BrokerHostSetting(parts_.app.ProgramFolder()))) {
-            // The broker's server is away (its restart, a cut line). This engine waits with the
-            // login it has and tries again, less often the longer it lasts; the user interface is
-            // told once and as no loss of the engine, or it would end this one and start another
-            // that fails the same way, and end that one while it logs in once the server is back.
-            const int waitSeconds = BrokerRetrySeconds(++brokerTries_);
-            kLog.info("broker's server not reached; library loaded again in %d s", waitSeconds);
-            if (brokerTries_ == 1) {
-                auto p = std::make_unique<ov::EnginePacket>(ov::kind::kMessage);
-                p->AddTag(ov::tag::R_CODE, "99999");
-                p->AddTag(ov::tag::R_MSG, AnsiText("증권사와의 연결에 실패 했습니다..! 10초후 재접속 시도 합니다."));
-                PostToUi(std::move(p));
-            }
-            // Free the library, load it again and connect again (timer 3014, then 3102).
-            ovp::SetTimer(parts_.frame, kTimerReload, static_cast<ovp::UINT>(waitSeconds) * 1000);
+            WaitForBroker();
             return;
         }
-        brokerTries_ = 0;
+        loginAnswered_ = false;
         started = broker_->Login(parts_.frame, id, pwd, certPwd);
+        if (!started && !loginAnswered_) {
+            // The login could not start and refused no password: the library could not send its
+            // first step (a server that closed the connection as it took it, as an address does
+            // that accepts while the broker is down).
+            kLog.info("the broker's server closed the connection before the login");
+            WaitForBroker();
+            return;
+        }
     }
     if (!started)
         EngineMessageBox("증권사 로그인실패", ovp::MB_OK);
+}
+
+bool EngineCore::WaitForBroker()
+{
+    // The broker's server is away (its restart, a cut line, an address that drops what it takes).
+    // This engine waits with the login it has and tries again, less often the longer it lasts;
+    // the user interface is told once and as no loss of the engine, or it would end this one and
+    // start another that fails the same way, and end that one while it logs in once the server
+    // is back.
+    std::lock_guard lock(parts_.engineMutex);
+    if (brokerWaiting_)
+        return false;
+    brokerWaiting_ = true;
+    const int waitSeconds = BrokerRetrySeconds(++brokerTries_);
+    kLog.info("broker's server not reached; library loaded again in %d s", waitSeconds);
+    if (brokerTries_ == 1) {
+        auto p = std::make_unique<ov::EnginePacket>(ov::kind::kMessage);
+        p->AddTag(ov::tag::R_CODE, "99999");
+        p->AddTag(ov::tag::R_MSG, AnsiText("증권사와의 연결에 실패 했습니다..! 10초후 재접속 시도 합니다."));
+        PostToUi(std::move(p));
+    }
+    // Free the library, load it again and connect again (timer 3014, then 3102).
+    ovp::SetTimer(parts_.frame, kTimerReload, static_cast<ovp::UINT>(waitSeconds) * 1000);
+    return true;
 }
 
 void EngineCore::Post(std::function<void()> work)

@@ -69,6 +69,19 @@ public:
     // Seconds from a failed connect to the library's reload (the connect follows a second later),
     // after `tries` failed in a row: 10, 20, 40, then 60.
     static int BrokerRetrySeconds(int tries);
+    // A try of the broker's server failed (its connect refused, its connection lost before the
+    // session was up): the engine keeps its login, tells the user interface once, as no loss of
+    // the engine, and loads the library again and connects after BrokerRetrySeconds. False when
+    // a failed try waits already (the library tells each connection's loss).
+    bool WaitForBroker();
+    // Whether a failed try waits for the reload: what the given-up connection still reports
+    // (its login's end, its other connection's loss) is left alone.
+    bool WaitingForBroker() const { return brokerWaiting_; }
+    // The session is up (the account confirmed, its feeds registered): a later failure counts
+    // from the first try again.
+    void BrokerSessionUp() { brokerTries_ = 0; }
+    // The library reported a login's result (it does so within Login when the login ends there).
+    void LoginAnswered() { loginAnswered_ = true; }
     void RunDeferred();
     void Stop();
     // The frame closes: log out at the broker and let the library go.
@@ -118,7 +131,9 @@ private:
     std::mutex deferredLock_;
     std::deque<std::function<void()>> deferred_;
     bool closed_ = false;  // the library is gone: its late messages point at nothing
-    int brokerTries_ = 0;  // connects to the broker's server failed in a row
+    int brokerTries_ = 0;         // tries of the broker's server failed since its session was last up
+    bool brokerWaiting_ = false;  // a failed try waits for the library's reload
+    bool loginAnswered_ = false;  // a login result came since the last Login call
     // Held from the account's confirmation (trading starts) until the close; main thread only.
     std::unique_ptr<ovp::SleepInhibitor> awake_;
 };

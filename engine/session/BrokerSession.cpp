@@ -79,6 +79,13 @@ void BrokerSession::SendNotice(const std::string& text)
 
 void BrokerSession::OnBrokerLogin(std::string_view code, std::string_view message)
 {
+    core_.LoginAnswered();
+    if (core_.WaitingForBroker()) {
+        // The end of a login on a connection already given up: it refused no password, and the
+        // engine logs in anew once the library is loaded again.
+        kLog.info("a login ended on a lost connection: %.*s", static_cast<int>(code.size()), code.data());
+        return;
+    }
     const std::string text = "[" + std::string(code) + "] " + std::string(message);
     if (IsUnansweredLogin(code, message)) {
         // The server stands still (frozen, or a path that carries nothing): forgetting the saved
@@ -89,7 +96,7 @@ void BrokerSession::OnBrokerLogin(std::string_view code, std::string_view messag
             std::lock_guard lock(engineMutex_);
             core_.Dispatcher().loginFlag = false;
         }
-        OnBrokerDisconnect();
+        TellLostAndClose();
         return;
     }
     if (!IsLoginSuccess(code)) {
@@ -134,6 +141,22 @@ void BrokerSession::OnBrokerLogin(std::string_view code, std::string_view messag
 
 void BrokerSession::OnBrokerDisconnect()
 {
+    if (!sessionUp_) {
+        // Lost before the session was up (a server that drops the connection it took, or drops
+        // it right after the login): a failed try, as a refused connect. An engine started in
+        // this one's place would fail the same way, each flashing its login window.
+        {
+            std::lock_guard lock(engineMutex_);
+            core_.Dispatcher().loginFlag = false;
+        }
+        core_.WaitForBroker();
+        return;
+    }
+    TellLostAndClose();
+}
+
+void BrokerSession::TellLostAndClose()
+{
     // The library tells the loss of each of its connections; for the user interface it is one
     // loss: a second word would make it end the engine it has just started in this one's place.
     if (lostTold_)
@@ -171,6 +194,8 @@ void BrokerSession::RegisterFeeds()
             broker.AdviseRealData(frame_, f.code, f.keys);
         for (const auto& s : core_.Manager().AutoBuys())
             core_.Dispatcher().AdviseStockRealData(s->code);
+        sessionUp_ = true;
+        core_.BrokerSessionUp();
     }
     if (onHide)
         onHide();

@@ -39,6 +39,8 @@ public:
     static bool IsUnansweredLogin(std::string_view code, std::string_view message);
 
     void OnBrokerLogin(std::string_view code, std::string_view message);
+    // A connection lost: before the session is up (its feeds registered) the engine waits with
+    // its login and tries again (EngineCore::WaitForBroker); after, it tells the loss and closes.
     void OnBrokerDisconnect();
     void OnBrokerTimeout(int requestId);
     // Timer 3101: the order and market feeds of the account, the automatic buys' stocks, then
@@ -57,12 +59,17 @@ public:
     std::function<void()> onHide;
 
 private:
+    // The loss told to the user interface (once); the engine closes a second later, and the
+    // user interface starts another in its place.
+    void TellLostAndClose();
+
     EngineApp& app_;
     EngineCore& core_;
     std::recursive_mutex& engineMutex_;
     ovp::Hwnd frame_;
     std::vector<std::string> accounts_;
-    bool lostTold_ = false;  // the loss of the broker was told; the engine closes
+    bool lostTold_ = false;   // the loss of the broker was told; the engine closes
+    bool sessionUp_ = false;  // the account confirmed and its feeds registered
 };
 
 }  // namespace ove

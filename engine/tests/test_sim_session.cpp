@@ -1,9 +1,9 @@
 // The broker session of the engine's frame against ovsim's broker: the frame binds a copy of the
 // broker library from its program folder, as the engine does, and the login submit runs the whole
 // road (timer 3102, connect, the library's login chain, the login result). A failed login removes
-// the saved secrets; a lost connection tells the user interface and closes the engine; a failed
-// connect frees and loads the library again and connects again; a library time-out answers the
-// waiting request.
+// the saved secrets; the loss of a session that is up tells the user interface and closes the
+// engine; a failed connect, or a connection lost before the session is up, frees and loads the
+// library again and connects again; a library time-out answers the waiting request.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -180,6 +180,12 @@ TEST_F(BrokerSessionRoad, LostConnectionIsFatalAndClosesTheEngine)
     MakeFrame();
     SubmitLogin("demo1234", false);
     ASSERT_TRUE(NoticeArrives("Halden 로그인 성공"));
+    // The session is up: the account confirmed, its feeds registered.
+    {
+        std::lock_guard lock(frame->EngineMutex());
+        frame->Core().Dispatcher().accountConfirmed = true;
+    }
+    frame->Session().RegisterFeeds();
     // ovsim drops both connections: one notice for the loss (a second would make the user
     // interface end the engine it starts in this one's place), then the frame closes.
     sim->CloseChannel(0);
@@ -192,6 +198,49 @@ TEST_F(BrokerSessionRoad, LostConnectionIsFatalAndClosesTheEngine)
     EXPECT_TRUE(test::PumpUntil(
         [&] { return ovp::EnumPublishedWindows(CMainFrame::kClassName, CMainFrame::Title(1234)).empty(); }, 5s));
     EXPECT_EQ(endpoint.Packets(1004).size(), 1u);
+}
+
+// A connection lost before the session is up, right after the login or as the server takes it (an
+// address that accepts while the broker is down): a failed try, as a refused connect. The engine
+// stays with its saved login, tells the user interface once and as no loss of the engine (no
+// FATAL, or it would end this engine and start another that fails the same way), asks the user
+// nothing, and loads the library again to connect anew.
+TEST_F(BrokerSessionRoad, AConnectionLostBeforeTheSessionIsUpIsWaitedForWithTheLogin)
+{
+    enum class Loss { RightAfterTheLogin, AsTheServerTakesIt };
+    for (const Loss loss : {Loss::RightAfterTheLogin, Loss::AsTheServerTakesIt}) {
+        SCOPED_TRACE(loss == Loss::RightAfterTheLogin ? "right after the login" : "as the server takes it");
+        const std::size_t toldBefore = endpoint.Packets(1004).size();
+        MakeFrame();
+        if (loss == Loss::AsTheServerTakesIt)
+            sim->SetAcceptAndClose(true);
+        SubmitLogin("demo1234", true);
+        if (loss == Loss::RightAfterTheLogin) {
+            ASSERT_TRUE(NoticeArrives("Halden 로그인 성공"));
+            sim->CloseChannel(0);
+            sim->CloseChannel(1);
+        }
+        ASSERT_TRUE(test::PumpUntil([&] { return endpoint.Packets(1004).size() > toldBefore; }, 10s));
+        test::PumpUntil([] { return false; }, 2s);  // the other connection's loss, a close 1 s on
+        ASSERT_EQ(endpoint.Packets(1004).size(), toldBefore + 1);
+        const auto told = endpoint.Packets(1004).back();
+        EXPECT_EQ(told.GetTag("R_CODE"), "99999");
+        EXPECT_EQ(told.GetTag("FATAL", "absent"), "absent");
+        EXPECT_EQ(told.GetTag("R_MSG"), AnsiText("증권사와의 연결에 실패 했습니다..! 10초후 재접속 시도 합니다."));
+        EXPECT_FALSE(ovp::EnumPublishedWindows(CMainFrame::kClassName, CMainFrame::Title(1234)).empty())
+            << "the engine closed";
+        EXPECT_TRUE(dialogs.asked().empty()) << dialogs.asked().front().text.toStdString();
+        EXPECT_EQ(app->Config().GetTag("OVE_PWD"), "demo1234");
+        EXPECT_EQ(app->Config().GetTag("OVE_CERT"), "certpw12");
+        {
+            std::lock_guard lock(frame->EngineMutex());
+            EXPECT_FALSE(frame->Core().Dispatcher().loginFlag);
+            EXPECT_TRUE(frame->Core().WaitingForBroker());
+        }
+        sim->SetAcceptAndClose(false);
+        frame.reset();
+        app.reset();
+    }
 }
 
 TEST_F(BrokerSessionRoad, FailedLoginForgetsTheSavedSecretsAndSaysSo)

@@ -6,6 +6,8 @@
 
 #include <signal.h>
 
+#include <functional>
+
 #include "tests/e2e/LoggedInChain.h"
 
 namespace e2e::outage {
@@ -115,6 +117,40 @@ protected:
         EXPECT_TRUE(ov2->WaitSaid(kReported, 90s)) << ov2->Log();
         EXPECT_TRUE(WaitUntil([&] { return EngineLogons() >= 1 && EnginePid() > 0; }, 30s)) << ov2->Log();
         return ov2;
+    }
+    // The broker's server away for a minute as `away` makes it (its connects refused, or each
+    // connection taken and closed at once) and back: the engine that lost the session makes way
+    // for one engine, which waits with the login it had and tries again less often, told once;
+    // OV2 starts no other and ends none; once the server serves again that engine logs in.
+    void OneEngineWaitsOutTheBrokerAMinute(Ov2& ov2, const std::function<void(bool)>& away)
+    {
+        // The engine is up whole (its feeds registered): what follows is the loss of a session.
+        ASSERT_TRUE(broker->WaitForRealTimeRegistration(30s));
+        const pid_t first = EnginePid();
+        const std::size_t enginesUp = ov2.Count(kEngineUp);
+
+        away(true);
+        const auto gone = Clock::now();
+        ASSERT_TRUE(ov2.WaitSaid(kBrokerLost, 90s)) << ov2.Log();
+        pid_t second = 0;
+        ASSERT_TRUE(WaitUntil([&] { return (second = EnginePid()) > 0 && second != first; }, 60s)) << ov2.Log();
+        ASSERT_TRUE(ov2.WaitSaid(kBrokerNotReached, 60s)) << ov2.Log();
+        ASSERT_TRUE(WaitUntil([&] { return Clock::now() - gone >= 60s; }, 70s));
+        EXPECT_EQ(EnginePid(), second) << ov2.Log();
+        EXPECT_EQ(ov2.Count(kEngineUp), enginesUp + 1) << ov2.Log();
+        EXPECT_EQ(ov2.Count(kBrokerFailed), 1u) << ov2.Log();
+        EXPECT_EQ(ov2.Count(kBrokerLost), 1u) << ov2.Log();
+
+        away(false);
+        ASSERT_TRUE(WaitUntil([&] { return ov2.Count(kReported) >= 2; }, 90s)) << ov2.Log();
+        std::this_thread::sleep_for(5s);
+        EXPECT_EQ(EnginePid(), second) << ov2.Log();
+        EXPECT_TRUE(ovp::IsProcessAlive(second));
+        EXPECT_EQ(ov2.Count(kEngineUp), enginesUp + 1) << ov2.Log();
+        EXPECT_EQ(ov2.Count(kReported), 2u) << ov2.Log();
+        EXPECT_EQ(ov2.Count(kBrokerLost), 1u) << ov2.Log();
+        EXPECT_TRUE(ov2.Running());
+        ExpectNoFalseAlarm(ov2);
     }
     // The relay is back: the engine logs on again by itself, says so, and a trade below the stop
     // line sells the holding once.

@@ -40,30 +40,7 @@ TEST_F(RelayOutage, TheBrokerAwayAMinuteLeavesOneEngineWhichLogsInOnceItIsBack)
 {
     ov2Clock = DaytimeClock();
     auto ov2 = StartLoggedIn();
-    const pid_t first = EnginePid();
-    const std::size_t enginesUp = ov2->Count(kEngineUp);
-
-    broker->SetAway(true);
-    const auto gone = Clock::now();
-    ASSERT_TRUE(ov2->WaitSaid(kBrokerLost, 90s)) << ov2->Log();
-    pid_t second = 0;
-    ASSERT_TRUE(WaitUntil([&] { return (second = EnginePid()) > 0 && second != first; }, 60s)) << ov2->Log();
-    ASSERT_TRUE(ov2->WaitSaid(kBrokerNotReached, 60s)) << ov2->Log();
-    ASSERT_TRUE(WaitUntil([&] { return Clock::now() - gone >= 60s; }, 70s));
-    EXPECT_EQ(EnginePid(), second) << ov2->Log();
-    EXPECT_EQ(ov2->Count(kEngineUp), enginesUp + 1) << ov2->Log();
-    EXPECT_EQ(ov2->Count(kBrokerFailed), 1u) << ov2->Log();
-    EXPECT_EQ(ov2->Count(kBrokerLost), 1u) << ov2->Log();
-
-    broker->SetAway(false);
-    ASSERT_TRUE(WaitUntil([&] { return ov2->Count(kReported) >= 2; }, 90s)) << ov2->Log();
-    std::this_thread::sleep_for(5s);
-    EXPECT_EQ(EnginePid(), second) << ov2->Log();
-    EXPECT_TRUE(ovp::IsProcessAlive(second));
-    EXPECT_EQ(ov2->Count(kEngineUp), enginesUp + 1) << ov2->Log();
-    EXPECT_EQ(ov2->Count(kReported), 2u) << ov2->Log();
-    EXPECT_TRUE(ov2->Running());
-    ExpectNoFalseAlarm(*ov2);
+    OneEngineWaitsOutTheBrokerAMinute(*ov2, [&](bool away) { broker->SetAway(away); });
 }
 
 // The broker lost in its night maintenance (OV2's clock at 04:10): the loss is told with the wait,

@@ -14,6 +14,7 @@
 #include "engine/PriceHelpers.h"
 #include "engine/app/EngineResources.h"
 #include "engine/app/FrameApp.h"
+#include "platform/clock/Clock.h"
 #include "platform/ipc/CrossProcess.h"
 #include "platform/process/ProcessControl.h"
 #include "platform/shell/MessageBoxCodes.h"
@@ -311,7 +312,7 @@ void CMainFrame::OnTimer(ovp::UINT_PTR id)
     case kTimerFirstConnect:
         ovp::KillTimer(handle(), kTimerFirstConnect);
         TryRelay();
-        ovp::SetTimer(handle(), kTimerKeepAlive, 10000);
+        ArmKeepAlive();
         break;
     case kTimerKeepAlive:
         if (relay_.KeepAliveDue())
@@ -320,6 +321,7 @@ void CMainFrame::OnTimer(ovp::UINT_PTR id)
             --relayWait_;
         else
             TryRelay();
+        ArmKeepAlive();
         ++keepAliveTicks_;
         if (keepAliveTicks_ % 3 == 0 && BrokerConnected()) {
             // The broker's server time about every 30 s while its connection stands.
@@ -344,6 +346,18 @@ bool CMainFrame::BrokerConnected()
         return false;
     std::lock_guard lock(engineMutex_);
     return core_->Broker().IsConnected();
+}
+
+void CMainFrame::ArmKeepAlive()
+{
+    // A tick every 10 s. While the relay is away the ticks count its back-off, which a test runs
+    // faster; never while the connection stands, whose keep-alive the server must answer in time.
+    using namespace std::chrono_literals;
+    const auto period = static_cast<ovp::UINT>((relay_.IsConnected() ? 10000ms : ovp::ScaledForTest(10000ms)).count());
+    if (period == keepAlivePeriod_)
+        return;
+    keepAlivePeriod_ = period;
+    ovp::SetTimer(handle(), kTimerKeepAlive, period);
 }
 
 int CMainFrame::RelayRetryTicks(int tries)

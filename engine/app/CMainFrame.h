@@ -95,6 +95,8 @@ private:
     // A connect to the relay server; the ticks to let pass before the next one grow with the tries.
     void TryRelay();
     static int RelayRetryTicks(int tries);
+    // The keep-alive timer armed with its period for the relay's state (kept when unchanged).
+    void ArmKeepAlive();
     // Tells the log (and the user interface's log strip) once when the relay server cannot be
     // reached or drops the session, and once when it has answered a logon again.
     void NoteRelay(bool up);
@@ -119,6 +121,7 @@ private:
     bool relayAway_ = false;        // the relay server could not be reached; the user was told
     int relayTries_ = 0;            // connects since the relay last answered a logon
     int relayWait_ = 0;             // keep-alive ticks to let pass before the next connect
+    ovp::UINT keepAlivePeriod_ = 0;  // ms; 0 until the first connect arms it
     ovp::RateLimitedLog refusals_;  // refused close messages and copy-data (any thread)
     // The broker login strings of the login and account submits; kept in memory only.
     std::string brokerId_, brokerPwd_, certPwd_, account_, accountPwd_;

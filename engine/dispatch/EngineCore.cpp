@@ -9,6 +9,7 @@
 #include "engine/PriceHelpers.h"
 #include "engine/link/UiLink.h"
 #include "engine/relay/COSocket.h"
+#include "platform/clock/Clock.h"
 #include "platform/files/IniFile.h"
 #include "platform/shell/MessageBoxCodes.h"
 #include "platform/text/Codepage.h"
@@ -216,7 +217,8 @@ bool EngineCore::WaitForBroker()
         PostToUi(std::move(p));
     }
     // Free the library, load it again and connect again (timer 3014, then 3102).
-    ovp::SetTimer(parts_.frame, kTimerReload, static_cast<ovp::UINT>(waitSeconds) * 1000);
+    ovp::SetTimer(parts_.frame, kTimerReload,
+                  static_cast<ovp::UINT>(ovp::ScaledForTest(std::chrono::seconds(waitSeconds)).count()));
     return true;
 }
 

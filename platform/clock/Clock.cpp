@@ -83,6 +83,21 @@ std::int64_t KoreaShift()
 
 }  // namespace
 
+int TimeScaleFrom(const char* mark, const char* scale)
+{
+    if (!mark || !*mark || !scale || !*scale)
+        return 1;
+    char* end = nullptr;
+    const long v = std::strtol(scale, &end, 10);
+    return *end == '\0' && v >= 1 && v <= 100 ? static_cast<int>(v) : 1;
+}
+
+std::chrono::milliseconds ScaledForTest(std::chrono::milliseconds wait)
+{
+    static const int scale = TimeScaleFrom(std::getenv(kTestMark), std::getenv(kTimeScaleVariable));
+    return scale == 1 ? wait : std::max(wait / scale, std::chrono::milliseconds(10));
+}
+
 std::tm KoreaTimeAt(std::int64_t epochSeconds)
 {
     const std::time_t t = static_cast<std::time_t>(epochSeconds + kKoreaOffsetSeconds);

@@ -58,6 +58,17 @@ std::int64_t KoreaEpoch(std::tm korea);
 // Programs started by an end-to-end test read Korea's time moved by this many seconds (the
 // environment variable, read once), so the test picks the Korean hour they run at.
 inline constexpr char kKoreaShiftVariable[] = "OV_TEST_KOREA_SHIFT";
+// Programs started by an end-to-end test (their environment carries kTestMark) wait out their
+// back-offs and long waits (the relay's and the broker's retries, the night maintenance's wait,
+// an engine's restart) this many times faster, so a test watches a minute's outage in seconds;
+// every other program, whatever its environment, waits them out whole. Read once.
+inline constexpr char kTestMark[] = "OV_E2E_TEST";
+inline constexpr char kTimeScaleVariable[] = "OV_TEST_TIME_SCALE";
+// The divisor the two values give (the mark's, the scale's; null when unset): 1 without the
+// mark or for a scale that is not a whole number from 1 to 100.
+int TimeScaleFrom(const char* mark, const char* scale);
+// A back-off or wait of this process: `wait` divided by the test's scale, at least 10 ms.
+std::chrono::milliseconds ScaledForTest(std::chrono::milliseconds wait);
 
 // Installs a clock for the whole process (tests only); nullptr restores the system clock.
 // The caller keeps the clock alive until it is removed, and installs it before arming timers:

@@ -190,3 +190,25 @@ TEST(KoreaTime, ReadsTheSameInEveryMachineZone)
 }
 
 }  // namespace
+
+// A test's time scale counts only in a program an end-to-end test started (its mark set), and
+// only as a whole divisor within reason: anything else leaves every wait whole.
+TEST(TimeScale, CountsOnlyUnderATestsMarkAndWithinReason)
+{
+    struct Case {
+        const char* mark;
+        const char* scale;
+        int divisor;
+    };
+    const Case cases[] = {
+        {"4242", "6", 6},   {"4242", "1", 1},   {"4242", "100", 100}, {nullptr, "6", 1},
+        {"", "6", 1},       {"4242", nullptr, 1}, {"4242", "", 1},    {"4242", "0", 1},
+        {"4242", "-6", 1},  {"4242", "101", 1}, {"4242", "6x", 1},    {"4242", "0.5", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mark ? c.mark : "(none)") + " " + (c.scale ? c.scale : "(none)"));
+        EXPECT_EQ(TimeScaleFrom(c.mark, c.scale), c.divisor);
+    }
+    // This test program carries no scale: a wait stays whole.
+    EXPECT_EQ(ScaledForTest(5min), 5min);
+}

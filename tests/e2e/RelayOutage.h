@@ -14,6 +14,15 @@ namespace e2e::outage {
 
 using Clock = std::chrono::steady_clock;
 
+// OV2 and its engine run their back-offs and long waits (the relay's and the broker's retries, the
+// night maintenance's wait, an engine's restart) this many times faster; a road waits out the same
+// share of them, so a minute's outage takes seconds and its counts hold as they would in a minute.
+inline constexpr int kTimeScale = 5;
+constexpr std::chrono::milliseconds Scaled(std::chrono::milliseconds wait)
+{
+    return wait / kTimeScale;
+}
+
 inline constexpr const char* kEngineAway = "[99970]오르반트레이더 서버와 연결할 수 없습니다.";
 inline constexpr const char* kEngineBack = "[99971]오르반트레이더 서버에 다시 연결되었습니다.";
 inline constexpr const char* kEngineRetry = "OVE1: relay server not reached; next try in";
@@ -113,7 +122,7 @@ protected:
     std::unique_ptr<Ov2> StartLoggedIn()
     {
         feed->Stop();
-        auto ov2 = StartOv2();
+        auto ov2 = StartOv2({{ovp::kTimeScaleVariable, QString::number(kTimeScale)}});
         EXPECT_TRUE(ov2->WaitSaid(kReported, 90s)) << ov2->Log();
         EXPECT_TRUE(WaitUntil([&] { return EngineLogons() >= 1 && EnginePid() > 0; }, 30s)) << ov2->Log();
         return ov2;
@@ -135,7 +144,7 @@ protected:
         pid_t second = 0;
         ASSERT_TRUE(WaitUntil([&] { return (second = EnginePid()) > 0 && second != first; }, 60s)) << ov2.Log();
         ASSERT_TRUE(ov2.WaitSaid(kBrokerNotReached, 60s)) << ov2.Log();
-        ASSERT_TRUE(WaitUntil([&] { return Clock::now() - gone >= 60s; }, 70s));
+        ASSERT_TRUE(WaitUntil([&] { return Clock::now() - gone >= Scaled(60s); }, 70s));
         EXPECT_EQ(EnginePid(), second) << ov2.Log();
         EXPECT_EQ(ov2.Count(kEngineUp), enginesUp + 1) << ov2.Log();
         EXPECT_EQ(ov2.Count(kBrokerFailed), 1u) << ov2.Log();

@@ -17,10 +17,11 @@ TEST_F(RelayOutage, ARelayThatAcceptsAndDropsIsToldOnceEachWay)
     relay->SetFaults(RelayFaults{.refuse = true});
     relay->CloseSessions();
     ASSERT_TRUE(ov2->WaitSaid(kEngineAway, 40s)) << ov2->Log();
-    std::this_thread::sleep_for(90s);
+    std::this_thread::sleep_for(Scaled(90s));
     EXPECT_EQ(ov2->Count(kEngineAway), 1u) << ov2->Log();
     EXPECT_FALSE(ov2->Said(kEngineBack)) << ov2->Log();
-    // Tried after 10, 20, 40 and 60 s of waiting (OV2's own session is dropped the same way).
+    // Tried after 10, 20, 40 and 60 s of waiting, scaled (OV2's own session is dropped the same
+    // way).
     EXPECT_LE(relay->Refused(), 5 + 2 * 12) << ov2->Log();
 
     relay->SetFaults(RelayFaults{});
@@ -44,8 +45,8 @@ TEST_F(RelayOutage, TheBrokerAwayAMinuteLeavesOneEngineWhichLogsInOnceItIsBack)
 }
 
 // The broker lost in its night maintenance (OV2's clock at 04:10): the loss is told with the wait,
-// and for the half minute looked at no engine runs, though the one that told the loss ends by
-// itself a second later (an engine started at once would find the broker's servers down).
+// and for the first fifth of it looked at no engine runs, though the one that told the loss ends
+// by itself a second later (an engine started at once would find the broker's servers down).
 TEST_F(RelayOutage, AtNightABrokerLossIsWaitedOutBeforeAnEngineStarts)
 {
     ov2Clock = ClockReading(4, 10);
@@ -55,7 +56,7 @@ TEST_F(RelayOutage, AtNightABrokerLossIsWaitedOutBeforeAnEngineStarts)
     broker->SetAway(true);
     ASSERT_TRUE(ov2->WaitSaid(kBrokerLost, 90s)) << ov2->Log();
     EXPECT_TRUE(ov2->WaitSaid(kNightWait, 10s)) << ov2->Log();
-    std::this_thread::sleep_for(30s);
+    std::this_thread::sleep_for(Scaled(60s));
     EXPECT_EQ(EnginePid(), 0) << ov2->Log();
     EXPECT_EQ(ov2->Count(kEngineUp), enginesUp) << ov2->Log();
     EXPECT_TRUE(ov2->Running());

@@ -22,8 +22,8 @@ TEST_F(RelayOutage, TheStopSellsInsideAMinuteWithoutTheRelayWhichHearsOfTheSaleO
     ASSERT_TRUE(ov2->WaitSaid(kEngineAway, 40s)) << ov2->Log();
     // The stop sells while the relay is away.
     TheStopSells(*ov2);
-    // A minute away, and at least three of the engine's tries refused meanwhile.
-    ASSERT_TRUE(WaitUntil([&] { return Clock::now() - gone >= 60s && ov2->Count(kEngineRetry) >= 3; }, 120s))
+    // A minute away (scaled), and at least three of the engine's tries refused meanwhile.
+    ASSERT_TRUE(WaitUntil([&] { return Clock::now() - gone >= Scaled(60s) && ov2->Count(kEngineRetry) >= 3; }, 120s))
         << ov2->Log();
     EXPECT_EQ(EnginePid(), engine) << "the engine did not stay";
     EXPECT_TRUE(ovp::IsProcessAlive(engine));

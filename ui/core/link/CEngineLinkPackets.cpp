@@ -289,7 +289,7 @@ void CEngineLink::OnMessage(const ov::Packet& p)
         }
         ovp::log::Write(ovp::log::Level::Info, "OV2",
                         "the broker's night maintenance: the engine starts again in 5 minutes");
-        host_.Pause(5min);
+        host_.Pause(ovp::ScaledForTest(5min));
     }
     RestartAfterLoss();
     Send1003(ov::lists::kBalance);
@@ -308,7 +308,7 @@ void CEngineLink::RestartAfterLoss()
         // Ended here, or gone by itself already: either way its successor starts now.
         EndEngine();
         if (pid > 0) {
-            host_.Pause(2s);
+            host_.Pause(ovp::ScaledForTest(2s));
             LaunchLocked(1);
         }
     }

@@ -104,6 +104,8 @@ protected:
             " || exit 8; exec \"$@\"";
         if (ov2Clock)
             env.insert(env.begin(), {ovp::kKoreaShiftVariable, *ov2Clock});
+        if (timeScale > 1)
+            env.insert(env.begin(), {ovp::kTimeScaleVariable, QString::number(timeScale)});
         env.insert(env.end(), {{"HOME", QString::fromStdString((folder / "home").string())},
                                {"DIR", QString::fromStdString(folder.string())},
                                {"SEED", QString::fromStdString((Bin() / "ove1_config_seed").string())},
@@ -117,6 +119,8 @@ protected:
 
     // The shift of Korea's clock OV2 reads (its engine too), when a road sets one (ClockReading).
     std::optional<QString> ov2Clock;
+    // How many times faster OV2 and its engine run their back-offs and long waits (1: as a user's).
+    int timeScale = 1;
     // The broker pair's options; a fixture sets them in its constructor. The broker's keep-alive
     // feed runs as a real broker's does, so a road that stops the market for longer than the
     // library's silence limit (60 s) keeps its broker connection.

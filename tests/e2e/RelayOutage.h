@@ -36,6 +36,7 @@ inline constexpr const char* kNightWait = "OV2: the broker's night maintenance: 
 
 class RelayOutage : public LoggedInChain {
 protected:
+    RelayOutage() { timeScale = kTimeScale; }
     // The demo's holding of 삼성전자 (35 shares at 72,000) with its stored rule: stop at -3 %.
     void PrepareBroker() override { OpenDesk(false).Hold("005930", 35, 72000); }
 
@@ -122,7 +123,7 @@ protected:
     std::unique_ptr<Ov2> StartLoggedIn()
     {
         feed->Stop();
-        auto ov2 = StartOv2({{ovp::kTimeScaleVariable, QString::number(kTimeScale)}});
+        auto ov2 = StartOv2();
         EXPECT_TRUE(ov2->WaitSaid(kReported, 90s)) << ov2->Log();
         EXPECT_TRUE(WaitUntil([&] { return EngineLogons() >= 1 && EnginePid() > 0; }, 30s)) << ov2->Log();
         return ov2;
@@ -144,7 +145,12 @@ protected:
         pid_t second = 0;
         ASSERT_TRUE(WaitUntil([&] { return (second = EnginePid()) > 0 && second != first; }, 60s)) << ov2.Log();
         ASSERT_TRUE(ov2.WaitSaid(kBrokerNotReached, 60s)) << ov2.Log();
-        ASSERT_TRUE(WaitUntil([&] { return Clock::now() - gone >= Scaled(60s); }, 70s));
+        ASSERT_TRUE(ov2.WaitSaid(kBrokerFailed, 30s)) << ov2.Log();
+        // A minute away (scaled), and a second try failed meanwhile (each try waits out the
+        // library's connect time, which is not scaled).
+        ASSERT_TRUE(
+            WaitUntil([&] { return Clock::now() - gone >= Scaled(60s) && ov2.Count(kBrokerNotReached) >= 2; }, 70s))
+            << ov2.Log();
         EXPECT_EQ(EnginePid(), second) << ov2.Log();
         EXPECT_EQ(ov2.Count(kEngineUp), enginesUp + 1) << ov2.Log();
         EXPECT_EQ(ov2.Count(kBrokerFailed), 1u) << ov2.Log();

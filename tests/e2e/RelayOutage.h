@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "tests/e2e/LoggedInChain.h"
+#include "tests/e2e/DesktopChain.h"
 
 namespace e2e::outage {
 
@@ -33,8 +33,9 @@ inline constexpr const char* kBrokerLost = "증권사와의 연결이 끊겼습�
 inline constexpr const char* kBrokerFailed = "증권사와의 연결에 실패 했습니다";
 inline constexpr const char* kBrokerNotReached = "OVE1: broker's server not reached";
 inline constexpr const char* kNightWait = "OV2: the broker's night maintenance: the engine starts again in 5 minutes";
+inline constexpr const char* kUiLoggedIn = "log 4 오르반트레이더 로그인 성공";
 
-class RelayOutage : public LoggedInChain {
+class RelayOutage : public DesktopChain {
 protected:
     RelayOutage() { timeScale = kTimeScale; }
     // The demo's holding of 삼성전자 (35 shares at 72,000) with its stored rule: stop at -3 %.
@@ -119,11 +120,13 @@ protected:
             EXPECT_FALSE(ov2.Said(alarm)) << alarm << "\n" << ov2.Log();
     }
     // OV2 up with the engine logged in at the broker and on at the relay with its rules; the
-    // market stands still, so only the test's quote can reach the stop line.
-    std::unique_ptr<Ov2> StartLoggedIn()
+    // market stands still, so only the test's quote can reach the stop line. On a display of its
+    // own when the test looks at the screen.
+    enum class Screen { None, Shown };
+    std::unique_ptr<Ov2> StartLoggedIn(Screen screen = Screen::None)
     {
         feed->Stop();
-        auto ov2 = StartOv2();
+        auto ov2 = screen == Screen::Shown ? StartOnDisplay() : StartOv2();
         EXPECT_TRUE(ov2->WaitSaid(kReported, 90s)) << ov2->Log();
         EXPECT_TRUE(WaitUntil([&] { return EngineLogons() >= 1 && EnginePid() > 0; }, 30s)) << ov2->Log();
         return ov2;
@@ -166,6 +169,38 @@ protected:
         EXPECT_EQ(ov2.Count(kBrokerLost), 1u) << ov2.Log();
         EXPECT_TRUE(ov2.Running());
         ExpectNoFalseAlarm(ov2);
+    }
+    // OV2 logged in at the relay again (its second login), with no stock chosen since: the shown
+    // stock's header and book follow the market's trades within moments of that login. The band's
+    // header (x 10-486, y 33-55 of the view) and the book's ladder are looked at on the screen.
+    void TheShownStockFollowsTheMarketAfterTheLogin(Ov2& ov2)
+    {
+        ASSERT_TRUE(WaitUntil([&] { return ov2.Count(kUiLoggedIn) >= 2; }, 60s)) << ov2.Log();
+        const auto login = Clock::now();
+        ASSERT_FALSE((window = MainWindow()).isEmpty());
+        const QRect header(4 + 10, 4 + 33, 476, 22), ladder(4, 4 + 62, 349, 800);
+        const QImage before = Shot(window, "relay-back-before.png");
+        ASSERT_FALSE(before.isNull());
+        const int price = feed->Model().Quote(feed->Model().Find("005930")).price;
+        bool headerMoved = false, bookMoved = false;
+        int trades = 0;
+        WaitUntil(
+            [&] {
+                // A trade 3 % under or over the price, by turns, the book's best levels around it.
+                feed->Place("005930", price * (++trades % 2 ? 97 : 103) / 100, 0, 0, 0, 0);
+                const QImage now = Shot(window, "relay-back-after.png");
+                headerMoved = headerMoved || now.copy(header) != before.copy(header);
+                bookMoved = bookMoved || now.copy(ladder) != before.copy(ladder);
+                return headerMoved && bookMoved;
+            },
+            20s);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - login);
+        EXPECT_TRUE(headerMoved) << "the header stands still after the login\n" << ov2.Log();
+        EXPECT_TRUE(bookMoved) << "the book stands still after the login\n" << ov2.Log();
+        // Asked again at the login, the screen follows within a second; the bound leaves room
+        // for the pictures taken meanwhile.
+        EXPECT_LT(took, 10s) << took.count() << " ms";
+        EXPECT_EQ(ov2.Count(kUiLoggedIn), 2u) << ov2.Log();
     }
     // The relay is back: the engine logs on again by itself, says so, and a trade below the stop
     // line sells the holding once.

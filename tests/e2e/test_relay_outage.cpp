@@ -4,6 +4,7 @@
 // back. The stop sells inside the outage, and the relay hears of that sale once, after it answers
 // the logon. An engine that ends while the relay is away is started again by OV2 and waits for the
 // relay with the login it had. Nothing tells the user the program must close or be reinstalled.
+// Once OV2 has logged in at the relay again, the stock it shows follows the market again.
 #include "tests/e2e/RelayOutage.h"
 
 namespace {
@@ -13,7 +14,7 @@ using namespace e2e::outage;
 
 TEST_F(RelayOutage, TheStopSellsInsideAMinuteWithoutTheRelayWhichHearsOfTheSaleOnceBack)
 {
-    auto ov2 = StartLoggedIn();
+    auto ov2 = StartLoggedIn(Screen::Shown);
     const pid_t engine = EnginePid();
     const std::size_t logons = EngineLogons();
 
@@ -55,6 +56,7 @@ TEST_F(RelayOutage, TheStopSellsInsideAMinuteWithoutTheRelayWhichHearsOfTheSaleO
     EXPECT_EQ(ov2->Count(kEngineAway), 1u) << ov2->Log();
     EXPECT_TRUE(ov2->Running());
     ExpectNoFalseAlarm(*ov2);
+    TheShownStockFollowsTheMarketAfterTheLogin(*ov2);
 }
 
 // The relay takes every connection and drops it at once, for ninety seconds: the engine says once

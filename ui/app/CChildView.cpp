@@ -37,6 +37,7 @@
 #include "ui/core/app/LaterBuilds.h"
 #include "ui/core/hub/CDataHub.h"
 #include "ui/core/link/CEngineLink.h"
+#include "ui/core/relay/RelayRoute.h"
 #include "ui/core/slots/WindowSeams.h"
 #include "ui/panes/CAlarmTopReg.h"
 #include "ui/panes/CJisuWnd.h"
@@ -525,6 +526,8 @@ ovp::LRESULT CChildView::OnViewPacket(ovp::WPARAM code, ovp::LPARAM lParam)
     case msg::kViewRelayLoggedIn:
         // The relay login is done: the watch list is the category on show, then the engine.
         SelectCategory(ov::category::kFavorites);
+        if (lParam == 0)
+            AskShownAgain();
         if (frame)
             ovp::Post<msg::AttachEngine>(frame->handle(), msg::kAttachSoon, 0);
         break;
@@ -553,6 +556,20 @@ ovp::LRESULT CChildView::OnViewPacket(ovp::WPARAM code, ovp::LPARAM lParam)
         break;
     }
     return 0;
+}
+
+// A later relay login is a session the server has registered nothing on: what the screen shows
+// is asked again at once (the engine's attach then asks the indexes, the category on show and,
+// through the engine's lists, the balance pane's quotes).
+void CChildView::AskShownAgain()
+{
+    // The shown stock's snapshot renews its book, trades, header, tile and charts, and makes the
+    // server send its trades and book again; the pop-out charts that follow it go with it.
+    const std::u16string code = CurrentCode();
+    const auto stock = app_.Hub().FindStock(code);
+    const bool sent = stock && SendToRelay(StockSnapshotRequest(*stock, {}));
+    app_.Trace("relay login again: stock " + ovp::Utf16ToUtf8(code) + (sent ? " asked again" : " not asked"));
+    popouts_.AskAgain([this](std::u16string_view chartCode) { return app_.Hub().FindStock(chartCode); });
 }
 
 void CChildView::OnSplitterMoved(ovp::Hwnd splitter)

@@ -201,6 +201,8 @@ private:
     std::shared_ptr<const OrderBookState> BookState() const;
     std::u16string BookCode() const;
     ovp::LRESULT OnViewPacket(ovp::WPARAM code, ovp::LPARAM lParam);
+    // After a relay login that was not the first: the shown stock and the pop-out charts.
+    void AskShownAgain();
     void OnNotify(std::unique_ptr<ov::Packet> notice);
     void OnListChanged(ovp::WPARAM list);
     // The band's check buttons for the current stock (GUI thread).

@@ -345,6 +345,7 @@ void CPopOVChart::SelectStock(const std::shared_ptr<const ov::Packet>& master)
     const std::u16string code = master->GetTag(ov::tag::SHCODE);
     if (code.empty())
         return;
+    const bool changed = code != model_->Code();
     // The lines belong to the stock they were drawn on: kept on the server, gone from the panes.
     SaveDrawings();
     for (COVBaseChart* pane : {static_cast<COVBaseChart*>(candlePane), lowerPane, static_cast<COVBaseChart*>(oChart_)})
@@ -359,8 +360,9 @@ void CPopOVChart::SelectStock(const std::shared_ptr<const ov::Packet>& master)
     setWindowTitle(
         QStringLiteral("O차트 %1(%2)").arg(QString::fromStdU16String(name), QString::fromStdU16String(code)));
     RequestBars(true);
-    // A stock picked among the list's tiles (or in this window) shows its chart in front.
-    if (services_.listViewMode && services_.listViewMode() == 0) {
+    // A stock picked among the list's tiles (or in this window) shows its chart in front; the
+    // same stock asked again (after a relay login) leaves the window where it is.
+    if (changed && services_.listViewMode && services_.listViewMode() == 0) {
         raise();
         activateWindow();
     }

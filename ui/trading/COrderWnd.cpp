@@ -10,6 +10,7 @@
 #include "common/packet/PacketTags.h"
 #include "common/ui/grid/GridActions.h"
 #include "common/ui/picker/CStkWnd.h"
+#include "ui/core/relay/RelayRoute.h"
 #include "ui/trading/COrderBuy.h"
 #include "ui/trading/COrderModify.h"
 #include "ui/trading/COrderSell.h"
@@ -174,13 +175,7 @@ void COrderWnd::SetStock(std::shared_ptr<const ov::Packet> stock, bool refresh)
             if (auto master = link_.FindStock(stock->GetTag(ov::tag::SHCODE)))
                 curStock_ = std::move(master);
         if (link_.HasRelay()) {
-            ov::Packet request(ov::kind::kStockSnapshot);
-            request.AddTag(ov::tag::SHCODE, ov::Packet::FreeText(stock->GetTag(ov::tag::SHCODE)));
-            request.AddTag(ov::tag::P_SHOCODE, ov::Packet::FreeText(old));
-            request.AddTag(ov::tag::MARKET, ov::Packet::FreeText(stock->GetTag(ov::tag::MARKET)));
-            request.AddTagInt64(ov::tag::SOC, 1);
-            request.AddTagInt64(ov::tag::PXR, 1);
-            link_.SendRelay(request);
+            link_.SendRelay(StockSnapshotRequest(*stock, old));
             link_.AddRecent(*stock);
         }
         ShowStockTexts(*stock);

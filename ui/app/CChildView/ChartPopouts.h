@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "common/packet/Packet.h"
 #include "platform/window/Hwnd.h"
@@ -34,6 +35,9 @@ public:
     ovp::Hwnd FindChart(int chartId) const;
     // The current stock for the pop-outs that follow the view.
     void FollowStock(const std::shared_ptr<const ov::Packet>& master) const;
+    // The pop-out charts that keep a stock of their own choose it again (its bars asked anew);
+    // `find` gives a code's master entry.
+    void AskAgain(const std::function<std::shared_ptr<const ov::Packet>(std::u16string_view)>& find) const;
     // A trade for the pop-out charts of its stock: how many took it.
     int TakeTrade(const ov::Packet& trade) const;
     // Chart data for the pop-out chart its CHART_ID names, with DATA decoded (3011): whether one

@@ -223,7 +223,8 @@ TEST(PopOVChart, ItIsInThePopoutListFromConstructionToDestruction)
 }
 
 // The view's stock changes come to every following pop-out; only while the stock list shows tiles
-// does one bring the window in front of the one the user works in.
+// does one bring the window in front of the one the user works in. The same stock chosen again
+// (asked anew after a relay login) is no change: the window stays where it is.
 TEST(PopOVChart, AStockChosenWhileTheListShowsTilesBringsTheWindowToTheFront)
 {
     Popout p;
@@ -244,7 +245,8 @@ TEST(PopOVChart, AStockChosenWhileTheListShowsTilesBringsTheWindowToTheFront)
         const char16_t* code;
         bool front;
     };
-    const Case cases[] = {{1, u"005930", false}, {0, u"000660", true}, {1, u"005930", false}};
+    const Case cases[] = {
+        {1, u"005930", false}, {0, u"000660", true}, {1, u"005930", false}, {0, u"005930", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         other.raise();

@@ -67,4 +67,15 @@ ov::Packet RelayLoginPacket(int memberSeq)
     return p;
 }
 
+ov::Packet StockSnapshotRequest(const ov::Packet& stock, std::u16string_view previous)
+{
+    ov::Packet request(ov::kind::kStockSnapshot);
+    request.AddTag(ov::tag::SHCODE, ov::Packet::FreeText(stock.GetTag(ov::tag::SHCODE)));
+    request.AddTag(ov::tag::P_SHOCODE, ov::Packet::FreeText(previous));
+    request.AddTag(ov::tag::MARKET, ov::Packet::FreeText(stock.GetTag(ov::tag::MARKET)));
+    request.AddTagInt64(ov::tag::SOC, 1);
+    request.AddTagInt64(ov::tag::PXR, 1);
+    return request;
+}
+
 }  // namespace ovui

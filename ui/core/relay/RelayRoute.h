@@ -26,4 +26,8 @@ RelayRoute RouteRelayPacket(const ov::Packet& packet, bool viewExists, bool play
 // The relay login: kind 1 with ID (empty), VER 2, OVSEQ and MOBILE 2, in that order.
 ov::Packet RelayLoginPacket(int memberSeq);
 
+// A stock made current (3003): SHCODE and MARKET of `stock`, P_SHOCODE the code it follows (empty
+// when none), SOC 1 and PXR 1, in that order.
+ov::Packet StockSnapshotRequest(const ov::Packet& stock, std::u16string_view previous);
+
 }  // namespace ovui

@@ -181,7 +181,9 @@ void BrokerSession::RegisterFeeds()
 {
     {
         std::lock_guard lock(engineMutex_);
-        if (!core_.Dispatcher().accountConfirmed)
+        // A connection lost meanwhile leaves nothing to register on: the engine waits and logs
+        // in anew, and its session is up only after that.
+        if (!core_.Dispatcher().accountConfirmed || core_.WaitingForBroker())
             return;
         struct Feed {
             const char* code;

@@ -33,6 +33,7 @@ inline constexpr const char* kBrokerLost = "증권사와의 연결이 끊겼습�
 inline constexpr const char* kBrokerFailed = "증권사와의 연결에 실패 했습니다";
 inline constexpr const char* kBrokerNotReached = "OVE1: broker's server not reached";
 inline constexpr const char* kNightWait = "OV2: the broker's night maintenance: the engine starts again in 5 minutes";
+inline constexpr const char* kEngineHidden = "OVE1: the frame is hidden";
 inline constexpr const char* kUiLoggedIn = "log 4 오르반트레이더 로그인 성공";
 
 class RelayOutage : public DesktopChain {
@@ -122,8 +123,8 @@ protected:
     // OV2 up with the engine logged in at the broker and on at the relay with its rules; the
     // market stands still, so only the test's quote can reach the stop line. On a display of its
     // own when the test looks at the screen.
-    enum class Screen { None, Shown };
-    std::unique_ptr<Ov2> StartLoggedIn(Screen screen = Screen::None)
+    enum class Screen { Offscreen, Shown };
+    std::unique_ptr<Ov2> StartLoggedIn(Screen screen = Screen::Offscreen)
     {
         feed->Stop();
         auto ov2 = screen == Screen::Shown ? StartOnDisplay() : StartOv2();
@@ -137,8 +138,9 @@ protected:
     // OV2 starts no other and ends none; once the server serves again that engine logs in.
     void OneEngineWaitsOutTheBrokerAMinute(Ov2& ov2, const std::function<void(bool)>& away)
     {
-        // The engine is up whole (its feeds registered): what follows is the loss of a session.
-        ASSERT_TRUE(broker->WaitForRealTimeRegistration(30s));
+        // The engine is up whole (its feeds registered, then its frame put away): what follows is
+        // the loss of a session.
+        ASSERT_TRUE(ov2.WaitSaid(kEngineHidden, 30s)) << ov2.Log();
         const pid_t first = EnginePid();
         const std::size_t enginesUp = ov2.Count(kEngineUp);
 

@@ -338,7 +338,7 @@ void BasicPacket<Ch>::CopyTag(std::string_view tag, const BasicPacket* source)
 {
     if (!source)
         return;
-    if (Find(source->text_, Ascii<Ch>(tag)) == String::npos)
+    if (!source->Has(tag))
         return;
     SetTag(tag, source->GetTag(tag, View()));
 }

@@ -64,8 +64,9 @@ public:
     // GBN with default 0, cut to 32 bits.
     PacketKind GetGBN() const;
 
-    // Nothing when `source` is null or its text lacks the bare tag name; else SetTag with the
-    // source's value (empty when the name occurs there only inside a longer word).
+    // Nothing when `source` is null or does not have the tag (Has); else SetTag with the source's
+    // value, empty included. A name that stands in the source only inside a longer name or a value
+    // copies nothing, so it cannot empty the value this packet holds.
     void CopyTag(std::string_view tag, const BasicPacket* source);
 
     // '<' and '>' of free text as the full-width '＜' '＞', as the system stores '%' as '％'.

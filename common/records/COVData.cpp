@@ -39,7 +39,7 @@ COVData::~COVData() = default;
 
 void COVData::Update(const Packet& packet, const HubView& hub)
 {
-    if (packet.GetText().find(u"CPKT") == std::u16string::npos)
+    if (!packet.Has(ov::tag::CPKT))
         return;
     dt = packet.GetTag(ov::tag::DT);
     prc = Int32Tag(packet, ov::tag::PRC);

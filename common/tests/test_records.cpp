@@ -294,10 +294,13 @@ TEST(COVData, ConstructionFromACategoryEntry)
     EXPECT_EQ(unknown.market, 0);
 }
 
-TEST(COVData, UpdateNeedsTheTextCpktAnywhere)
+// An update carries the quote tag (empty before the open); a packet that only mentions its name,
+// in a value or a longer tag, leaves the record, its quote and its chart as they were.
+TEST(COVData, UpdateNeedsTheQuoteTag)
 {
     FakeHub hub;
     COVData record(CategoryEntry("000660", "SK", 100, List(100, "000660")), hub);
+    const int price = record.quote->price;
     Packet without(CategoryKind(category::kSurge));
     without.AddTag("SHCODE", u"000660");
     without.AddTagInt64("PRC", 555);
@@ -307,6 +310,13 @@ TEST(COVData, UpdateNeedsTheTextCpktAnywhere)
     EXPECT_EQ(record.dt, u"20240102");
 
     without.AddTag("NOTE", u"mentions CPKT");
+    without.AddTag("CPKTX", u"1");
+    record.Update(without, hub);
+    EXPECT_EQ(record.prc, 100);
+    EXPECT_EQ(record.dt, u"20240102");
+    EXPECT_EQ(record.quote->price, price);
+
+    without.AddTag("CPKT", u"");
     record.Update(without, hub);
     EXPECT_EQ(record.prc, 555);
     EXPECT_EQ(record.dt, u"20991231");

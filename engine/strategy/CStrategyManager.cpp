@@ -55,11 +55,6 @@ double TagDouble(const ov::EnginePacket& p, std::string_view tag)
     return ov::ParseDecimalDouble(p.GetTag(tag));
 }
 
-bool HasTag(const ov::EnginePacket& p, std::string_view tag)
-{
-    return !p.GetTag(tag).empty();
-}
-
 int Truncate(double v)
 {
     return (v > -2147483648.0 && v < 2147483648.0) ? static_cast<int>(v) : 0;
@@ -103,9 +98,10 @@ void ReadAddedSellRule(MMSTG& r, const ov::EnginePacket& p, const ov::EnginePack
     ReadSellRuleSettings(r, p, code, loanDate);
     r.seqNo = TagInt(p, ov::tag::SEQ);
     r.holdPrice = 0;
-    r.splitInterval = HasTag(p, ov::tag::SSEC)        ? TagInt(p, ov::tag::SSEC)
-                      : HasTag(config, ov::tag::SSEC) ? TagInt(config, ov::tag::SSEC)
-                                                      : 30;
+    // An empty interval counts as none: 0 would be the hold check's divisor.
+    r.splitInterval = !p.GetTagView(ov::tag::SSEC).empty()        ? TagInt(p, ov::tag::SSEC)
+                      : !config.GetTagView(ov::tag::SSEC).empty() ? TagInt(config, ov::tag::SSEC)
+                                                                  : 30;
     r.unitQty = TagInt(p, ov::tag::UNITQTY, 1);
     if (r.cut == 0.0 && r.target == 0.0 && r.holdMode == 0)
         r.holdMode = 1;

@@ -11,6 +11,7 @@
 
 #include "common/link/CopyDataCodes.h"
 #include "common/packet/Packet.h"
+#include "common/packet/PacketTags.h"
 #include "platform/ipc/CrossProcess.h"
 #include "stand-ins/OVELive/LiveWindow.h"
 
@@ -35,8 +36,8 @@ int main(int argc, char** argv)
     ovp::AllowMessageFromOtherProcesses(ovp::WM_CLOSE);
     if (std::string(argv[5]) == "1") {
         ov::Packet started(ov::kind::kPlain);
-        started.AddTagInt64("WW", LiveWindow::kWidth);
-        started.AddTagInt64("HH", LiveWindow::kHeight);
+        started.AddTagInt64(ov::tag::WW, LiveWindow::kWidth);
+        started.AddTagInt64(ov::tag::HH, LiveWindow::kHeight);
         const auto& text = started.GetText();
         // Noted before the report: while the report waits for its answer, this thread already
         // serves the copy-data the user interface sends in return, and notes it.

@@ -28,17 +28,17 @@ bool AutoTradeForm::Load()
         price = ctx_.currentPrice.value_or(0);
     if (price == 0)
         return false;
-    const std::int64_t qty = Has(ov::tag::QTY) ? p_.GetTagInt64(ov::tag::QTY, 0) : amount / price;
+    const std::int64_t qty = p_.Has(ov::tag::QTY) ? p_.GetTagInt64(ov::tag::QTY, 0) : amount / price;
     SetCommas(kQty, qty);
     SetCommas(kHigh, price);
     SetCommas(kAmount, SaturatingProduct(price, qty));
 
     std::int64_t low = 0;
-    if (Has(ov::tag::APRC)) {
+    if (p_.Has(ov::tag::APRC)) {
         low = p_.GetTagInt64(ov::tag::APRC, 0);
     } else {
         const double range =
-            ov::ParseDouble(HasTag(ctx_.settings, ov::tag::RNG) ? ctx_.settings.GetTag(ov::tag::RNG) : u"1");
+            ov::ParseDouble(ctx_.settings.Has(ov::tag::RNG) ? ctx_.settings.GetTag(ov::tag::RNG) : u"1");
         low = static_cast<std::int64_t>(static_cast<double>(price) - static_cast<double>(price) * range / 100.0);
     }
     SetCommas(kLow, OnGrid(low));
@@ -57,7 +57,7 @@ bool AutoTradeForm::Load()
     SignRules(kTarget, kStop);
 
     holdEntries_ = kHoldTypeNames;
-    const std::int64_t hold = ov::ParseInt64(Pick(ov::tag::HOLDTP, u"3"));
+    const std::int64_t hold = PickHoldKind(ov::HoldKind::kPercent);
     holdEntry_ = ov::IsHoldKind(hold) ? static_cast<int>(hold - 1) : -1;
 
     SetText(kFirstSell, Pick(ov::tag::TARGETBJ, u"50"));

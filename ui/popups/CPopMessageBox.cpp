@@ -22,9 +22,9 @@ CPopMessageBox::CPopMessageBox()
 
 int CPopMessageBox::RunModal(ov::Packet& packet, QWidget* parent)
 {
-    if (packet.GetText().find(u"TIT") == std::u16string::npos)
+    if (!packet.Has(ov::tag::TIT))
         packet.AddTag(ov::tag::TIT, u"오르반트레이더V2");
-    if (packet.GetText().find(u"WW") == std::u16string::npos) {
+    if (!packet.Has(ov::tag::WW)) {
         packet.SetTagInt64(ov::tag::WW, 380);
         packet.SetTagInt64(ov::tag::HH, 180);
     }

@@ -52,17 +52,17 @@ void HoldingStrategyForm::Load()
         p_.GetTag(ov::tag::HOCODE) == u"03" ? p_.GetTagInt64(ov::tag::HOPRC, 0) : p_.GetTagInt64(ov::tag::BPRC, 0);
     const double target = ov::ParseDouble(Pick(ov::tag::TARGET, u"3.0"));
     const std::int64_t targetPrice = PriceAt(base, target);
-    SetCommas(kTargetPrice, Has(ov::tag::TARGETPRC) ? p_.GetTagInt64(ov::tag::TARGETPRC, 0) : targetPrice);
-    SetText(kTargetPct, Has(ov::tag::TARGET) ? p_.GetTag(ov::tag::TARGET) : Percent(targetPrice, base));
+    SetCommas(kTargetPrice, p_.Has(ov::tag::TARGETPRC) ? p_.GetTagInt64(ov::tag::TARGETPRC, 0) : targetPrice);
+    SetText(kTargetPct, p_.Has(ov::tag::TARGET) ? p_.GetTag(ov::tag::TARGET) : Percent(targetPrice, base));
 
     holdEntries_ = kHoldTypeNames;
-    const std::int64_t hold = ov::ParseInt64(Pick(ov::tag::HOLDTP, u"1"));
+    const std::int64_t hold = PickHoldKind(ov::HoldKind::kStepped);
     holdEntry_ = ov::IsHoldKind(hold) ? static_cast<int>(hold - 1) : -1;
 
     const double stop = ov::ParseDouble(Pick(ov::tag::CUT, u"-3.0"));
     const std::int64_t stopPrice = PriceAt(base, stop);
-    SetCommas(kStopPrice, Has(ov::tag::CUTPRC) ? p_.GetTagInt64(ov::tag::CUTPRC, 0) : stopPrice);
-    SetText(kStopPct, Has(ov::tag::CUT) ? p_.GetTag(ov::tag::CUT) : Percent(stopPrice, base));
+    SetCommas(kStopPrice, p_.Has(ov::tag::CUTPRC) ? p_.GetTagInt64(ov::tag::CUTPRC, 0) : stopPrice);
+    SetText(kStopPct, p_.Has(ov::tag::CUT) ? p_.GetTag(ov::tag::CUT) : Percent(stopPrice, base));
 
     SetText(kWeight, Pick(ov::tag::TARGETBJ, u"50"));
     SetText(kSellSplits, Pick(ov::tag::SCNT, u"10"));
@@ -214,11 +214,11 @@ void HoldingStrategyForm::Arrow(int arrow, int delta)
 void HoldingStrategyForm::SelectHoldEntry(int entry)
 {
     // The caller's percentage counts only when the rule it came from holds by a percentage.
-    const bool givenPercent = ov::IsPercentHold(p_.GetTagInt64(ov::tag::HOLDTP, 0)) && Has(ov::tag::HOLDV);
+    const bool givenPercent = ov::IsPercentHold(p_.GetTagInt64(ov::tag::HOLDTP, 0)) && p_.Has(ov::tag::HOLDV);
     ShowHoldEntry(entry, kHold, 120,
                   givenPercent
                       ? p_.GetTag(ov::tag::HOLDV)
-                      : (HasTag(ctx_.settings, ov::tag::HOLDV) ? ctx_.settings.GetTag(ov::tag::HOLDV) : u"-3.00"));
+                      : (ctx_.settings.Has(ov::tag::HOLDV) ? ctx_.settings.GetTag(ov::tag::HOLDV) : u"-3.00"));
 }
 
 std::optional<FormOutcome> HoldingStrategyForm::RefuseNumbers(int holdType) const

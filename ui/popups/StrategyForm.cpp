@@ -36,26 +36,18 @@ double StrategyForm::Decimal(int id) const
     return ov::ParseDouble(Text(id));
 }
 
-bool StrategyForm::HasTag(const ov::Packet& p, std::string_view key)
-{
-    std::u16string open = u"<";
-    open.append(key.begin(), key.end());
-    open += u'>';
-    return p.GetText().find(open) != std::u16string::npos;
-}
-
-bool StrategyForm::Has(std::string_view key) const
-{
-    return HasTag(p_, key);
-}
-
 std::u16string StrategyForm::Pick(std::string_view key, std::u16string_view def) const
 {
-    if (Has(key))
+    if (p_.Has(key))
         return p_.GetTag(key);
-    if (HasTag(ctx_.settings, key))
+    if (ctx_.settings.Has(key))
         return ctx_.settings.GetTag(key);
     return std::u16string(def);
+}
+
+std::int64_t StrategyForm::PickHoldKind(ov::HoldKind def) const
+{
+    return ov::ParseInt64(Pick(ov::tag::HOLDTP, ov::FormatNumberWithCommas(ov::ToInt(def), true)));
 }
 
 void StrategyForm::SetCommas(int id, std::int64_t value, bool noSign)
@@ -177,7 +169,7 @@ std::optional<StrategyForm::NumberField> StrategyForm::SellSideField(int id, int
 {
     if (id == hold) {
         const int h = HoldType();
-        return NumberField{u"보유선", h == 4 || h == 8 ? NumberKind::kPrice : NumberKind::kDecimal};
+        return NumberField{u"보유선", ov::IsFixedPriceHold(h) ? NumberKind::kPrice : NumberKind::kDecimal};
     }
     if (id == firstSell)
         return NumberField{u"1차 매도수량", NumberKind::kWhole};

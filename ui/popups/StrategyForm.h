@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/packet/Packet.h"
+#include "common/records/HoldKind.h"
 
 class QWidget;
 
@@ -88,9 +89,6 @@ public:
     // The quantity picker's answer (EA, VV) for the quantity edit.
     virtual void PickedQuantity(const ov::Packet& answer) { (void)answer; }
 
-    // Whether the packet holds the tag at all (a key of the caller wins even when empty).
-    static bool HasTag(const ov::Packet& p, std::string_view key);
-
     ov::Packet& Packet() { return p_; }
     const StrategyContext& Context() const { return ctx_; }
 
@@ -114,9 +112,11 @@ protected:
     virtual void OnKeyUp(int id) = 0;
     virtual void OnFocusLost(int id) = 0;
 
-    // The caller's key, else the settings' key, else `def`.
+    // The caller's key, else the settings' key, else `def` (a key that is there wins even when
+    // empty).
     std::u16string Pick(std::string_view key, std::u16string_view def) const;
-    bool Has(std::string_view key) const;
+    // Pick of the hold kind (HOLDTP), read as a number.
+    std::int64_t PickHoldKind(ov::HoldKind def) const;
     void SetCommas(int id, std::int64_t value, bool noSign = false);
     void SetFixed2(int id, double value, bool absolute = false);
     int Market() const;

@@ -129,9 +129,9 @@ ov::COVComboBox* StrategyPopup::AddHoldList(int left, int top, int right)
 int StrategyPopup::DoModalPacket(ov::Packet& p, QWidget* parent, bool keepParentEnabled)
 {
     const Layout& s = Shape();
-    if (!StrategyForm::HasTag(p, ov::tag::TIT))
+    if (!p.Has(ov::tag::TIT))
         p.SetTag(ov::tag::TIT, s.title);
-    if (!StrategyForm::HasTag(p, ov::tag::WW)) {
+    if (!p.Has(ov::tag::WW)) {
         p.SetTagInt64(ov::tag::WW, s.width);
         p.SetTagInt64(ov::tag::HH, s.height);
     }

@@ -171,7 +171,7 @@ void COrderWnd::SetStock(std::shared_ptr<const ov::Packet> stock, bool refresh)
         curStock_ = stock;
         lastPassed_ = stock;
         // A short record (a recent-list entry) stands for its master entry.
-        if (stock->GetText().find(u"UPLMTPRICE") == std::u16string::npos)
+        if (!stock->Has(ov::tag::UPLMTPRICE))
             if (auto master = link_.FindStock(stock->GetTag(ov::tag::SHCODE)))
                 curStock_ = std::move(master);
         if (link_.HasRelay()) {

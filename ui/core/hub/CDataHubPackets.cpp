@@ -169,7 +169,7 @@ void CDataHub::OnCategoryRecord(const ov::Packet& p, ov::Category kind)
 
 void CDataHub::OnFavoriteUpdate(const ov::Packet& p)
 {
-    if (p.GetText().find(u"SHCODES") == std::u16string::npos)
+    if (!p.Has(ov::tag::SHCODES))
         return;
     bool shown;
     {

@@ -33,7 +33,7 @@ ov::COVData* CategoryRecords::Take(const ov::Packet& p, ov::Category kind, const
     if (records_.empty())
         arrival_ = 0;
     const auto code = p.GetTag(ov::tag::SHCODE);
-    if (p.GetText().find(u"CPKT") == std::u16string::npos || code.empty())
+    if (!p.Has(ov::tag::CPKT) || code.empty())
         return nullptr;
     auto it = records_.find(code);
     if (it != records_.end()) {

@@ -64,7 +64,7 @@ TEST(MessagePopup, ButtonsByKindDefaultsAndResults)
     };
     for (const auto& c : cases) {
         ov::Packet p{std::u16string_view(c.packet)};
-        const bool hadTitle = p.GetText().find(u"TIT") != std::u16string::npos;
+        const bool hadTitle = p.Has("TIT");
         CPopMessageBox box;
         bool cancelShown = false;
         QTimer::singleShot(0, [&] {
@@ -255,6 +255,36 @@ TEST(MessagePopupHelper, ModesTitleAndFreeText)
                 b->CancelButton()->click();
     });
     EXPECT_EQ(ShowMessagePopup(main.get(), u"삭제하시겠습니까?", u"", 0), 2);
+}
+
+// A message is text: the letters of a tag's name in it (a stock called TITAN, an address in
+// capitals, marks typed as text) leave the box its default title and size.
+TEST(MessagePopupHelper, TagNamesInTheMessageAreText)
+{
+    ovp::test::Offscreen<Main> main;
+    main->resize(800, 600);
+    const std::u16string_view messages[] = {u"TITAN 10주 매수 주문이 체결되었습니다.",
+                                            u"WWW.ORBANT.CO.KR 에 접속할 수 없습니다.", u"<TIT>제목</TIT><WW>1</WW>"};
+    for (const auto message : messages) {
+        QString title;
+        QSize size;
+        std::int64_t width = 0;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = dynamic_cast<CPopMessageBox*>(w); box && box->isVisible()) {
+                    title = QString::fromStdU16String(box->packet->GetTag("TIT"));
+                    width = box->packet->GetTagInt64("WW", 0);
+                    size = box->size();
+                    if (message == messages[0])
+                        SaveShot(box->grab().toImage(), "message-tag-letters.png");
+                    box->ConfirmButton()->click();
+                }
+        });
+        EXPECT_EQ(ShowMessagePopup(main.get(), message, u"", 1), 1);
+        EXPECT_EQ(title, QStringLiteral("오르반트레이더V2")) << ovp::Utf16ToUtf8(message);
+        EXPECT_EQ(width, 380);
+        EXPECT_EQ(size, QSize(380, 180));
+    }
 }
 
 TEST(ProgramHelpers, WindowTextFolderAndEndingAProgramByName)

@@ -85,7 +85,7 @@ void ClosingTradeForm::Load()
     SetText(kStop, Pick(ov::tag::CUT, u"-3.0"));
     holdEntries_ = {kHoldTypeNames[0], kHoldTypeNames[1], kHoldTypeNames[2],
                     kHoldTypeNames[4], kHoldTypeNames[5], kHoldTypeNames[6]};
-    holdEntry_ = EntryOfHoldType(ov::ParseInt64(Pick(ov::tag::HOLDTP, u"3")));
+    holdEntry_ = EntryOfHoldType(PickHoldKind(ov::HoldKind::kPercent));
     SignRules(kTarget, kStop);
 
     SetText(kFirstSell, Pick(ov::tag::TARGETBJ, u"50"));

@@ -22,7 +22,6 @@
 #include "common/ui/grid/GridActions.h"
 #include "common/ui/picker/CStkWnd.h"
 #include "platform/text/QtText.h"
-#include "ui/charts/ChartGeometry.h"
 #include "ui/trading/CPopJU.h"
 #include "ui/trading/CPopPrc.h"
 #include "ui/trading/OrderLimits.h"

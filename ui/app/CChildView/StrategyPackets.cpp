@@ -379,7 +379,7 @@ BookLine HoldAtPrice(const CJanData& h, const OrderBookState& book, const ov::Pa
         line.questionTitle = u"보유선매매";
         ov::Packet p = BookLinePacket(book, ov::Proc::kAdd);
         p.AddTagInt64(ov::tag::ISJAN, 1);
-        p.AddTagInt64(ov::tag::HOLDTP, 3);
+        p.AddTagInt64(ov::tag::HOLDTP, ov::ToInt(ov::HoldKind::kPercent));
         p.AddTag(ov::tag::HOLDV, rate);
         p.AddTagInt64(ov::tag::TARGETBJ, 0);
         p.CopyTag(ov::tag::SSEC, &settings);

@@ -257,3 +257,21 @@ endfunction()
 macro(ov_add_bitmaps target name)
   qt_add_resources(${target} ${name} OPTIONS --no-compress ${ARGN})
 endmacro()
+
+# ov_pem_key(out file): the key a PEM file holds, as its label and its Base64 body with every blank
+# and line end taken out ("PUBLIC KEY:MCow..."); empty when the file holds no whole PEM block. Two
+# files of the same key give the same text whatever their line ends, wrapping, trailing lines or
+# words before the block, as the programs' PEM reader reads them alike.
+function(ov_pem_key out file)
+  file(READ "${file}" pem)
+  set(key "")
+  if(pem MATCHES "-----BEGIN ([A-Z0-9 ]+)-----([^-]*)-----END ([A-Z0-9 ]+)-----")
+    set(label "${CMAKE_MATCH_1}")
+    set(body "${CMAKE_MATCH_2}")
+    if(label STREQUAL CMAKE_MATCH_3)
+      string(REGEX REPLACE "[ \t\r\n]" "" body "${body}")
+      set(key "${label}:${body}")
+    endif()
+  endif()
+  set(${out} "${key}" PARENT_SCOPE)
+endfunction()

@@ -7,7 +7,11 @@
 namespace ov2run::text {
 
 inline constexpr std::u16string_view kManifestFailed =
-    u"업데이트 정보를 받지 못했습니다. 잠시 후 다시 실행해 주십시오.";
+    u"업데이트 정보를 받지 못했습니다(%1). 잠시 후 다시 실행해 주십시오.";
+// Without the network library nothing can be fetched, now or later.
+inline constexpr std::u16string_view kNoNetworkLibrary =
+    u"프로그램 폴더의 libovnet.so 파일을 읽을 수 없어 업데이트 정보를 받지 못했습니다. 프로그램을 다시 "
+    u"설치해 주십시오.";
 inline constexpr std::u16string_view kBadSignature = u"업데이트 정보의 서명이 올바르지 않아 업데이트하지 않았습니다.";
 inline constexpr std::u16string_view kFileFailed = u"%1 파일을 업데이트하지 못했습니다. 이전 파일을 그대로 사용합니다.";
 inline constexpr std::u16string_view kExecRefused =
@@ -32,6 +36,17 @@ inline constexpr std::u16string_view kPagesRefused =
     u"관리자(root) 계정으로 실행되어 서비스 페이지를 보여 줄 수 없습니다(Chromium은 root 계정에서 보안 "
     u"샌드박스를 켤 수 없습니다). 업데이트와 프로그램 시작은 그대로 진행합니다. scripts/demo는 root로 실행할 때 "
     u"샌드박스를 끄고 실행합니다.";
+// Why a download failed, in the window's %1 and the log.
+inline constexpr std::u16string_view kWhyNetwork = u"서버와 통신하지 못했습니다";
+inline constexpr std::u16string_view kWhyStatus = u"서버의 응답 코드가 %1입니다";
+inline constexpr std::u16string_view kWhyTooBig = u"받을 내용이 허용된 크기를 넘습니다";
+inline constexpr std::u16string_view kWhyStalled = u"서버의 응답이 멈췄습니다";
+inline constexpr std::u16string_view kWhyTimedOut = u"받는 시간이 허용된 시간을 넘었습니다";
+inline constexpr std::u16string_view kWhyCutShort = u"받는 도중에 연결이 끊겼습니다";
+inline constexpr std::u16string_view kWhyCancelled = u"받기를 멈췄습니다";
+inline constexpr std::u16string_view kWhyWrite = u"받은 내용을 저장하지 못했습니다";
+inline constexpr std::u16string_view kWhyNotHttp = u"http 주소가 아닙니다";
+inline constexpr std::u16string_view kWhyNoNetworkLibrary = u"libovnet.so 파일을 읽을 수 없습니다";
 inline constexpr std::u16string_view kSocketInit = u"Windows 소켓을 초기화하지 못했습니다.";
 inline constexpr std::u16string_view kRemoteSupport = u"원격지원";
 

@@ -182,13 +182,13 @@ ManifestUpdate::ManifestUpdate(Folders folders, UpdateHooks hooks, std::string p
 {}
 
 bool ManifestUpdate::Download(const QUrl& url, const fs::path& target, const ovp::DownloadLimits& limits,
-                              std::string* why)
+                              std::string* why, std::u16string* reason)
 {
     ovp::DownloadOptions options;
     options.limits = limits;
     options.cancel = cancel_;
     options.progress = hooks_.transfer;
-    return DownloadHttpFile(url, target, why, options);
+    return DownloadHttpFile(url, target, why, options, reason);
 }
 
 bool ManifestUpdate::FoundRunning()
@@ -228,14 +228,17 @@ bool ManifestUpdate::Run(const QUrl& manifestUrl)
     QUrl signatureUrl = manifestUrl;
     signatureUrl.setPath(manifestUrl.path() + QStringLiteral(".sig"));
     std::string why;
+    std::u16string reason = std::u16string(text::kWhyWrite);
     // Both capped before a byte of them is believed: a manifest is a page of records.
     if (!temp.ok() ||
-        !Download(manifestUrl, temp.path() / "manifest", ovp::LimitsFor(ovp::DownloadKind::Manifest), &why) ||
-        (!publicKey_.empty() &&
-         !Download(signatureUrl, temp.path() / "manifest.sig", ovp::LimitsFor(ovp::DownloadKind::Signature), &why))) {
-        kLog.warn("update: no manifest from %s: %s", manifestUrl.toString().toUtf8().constData(), why.c_str());
+        !Download(manifestUrl, temp.path() / "manifest", ovp::LimitsFor(ovp::DownloadKind::Manifest), &why, &reason) ||
+        (!publicKey_.empty() && !Download(signatureUrl, temp.path() / "manifest.sig",
+                                          ovp::LimitsFor(ovp::DownloadKind::Signature), &why, &reason))) {
+        kLog.warn("update: no manifest from %s: %s", manifestUrl.toString().toUtf8().constData(),
+                  why.empty() ? Utf8(reason).c_str() : why.c_str());
         if (!cancelled())
-            Tell(std::u16string(text::kManifestFailed));
+            Tell(reason == text::kWhyNoNetworkLibrary ? std::u16string(text::kNoNetworkLibrary)
+                                                       : Format(text::kManifestFailed, Utf8(reason)));
         return false;
     }
     if (publicKey_.empty())

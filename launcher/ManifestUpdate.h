@@ -124,7 +124,7 @@ private:
 
     bool AcceptSerial(const ov::Packet& header);
     bool Download(const QUrl& url, const std::filesystem::path& target, const ovp::DownloadLimits& limits,
-                  std::string* why);
+                  std::string* why, std::u16string* reason = nullptr);
 
     Folders folders_;
     UpdateHooks hooks_;

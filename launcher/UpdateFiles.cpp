@@ -13,7 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "launcher/LauncherTexts.h"
 #include "platform/net/HttpDownload.h"
+#include "platform/net/NetworkLibrary.h"
 
 namespace ov2run {
 namespace fs = std::filesystem;
@@ -130,17 +132,60 @@ bool MakeFolderInside(const fs::path& base, const fs::path& folder)
     return true;
 }
 
-bool DownloadHttpFile(const QUrl& url, const fs::path& target, std::string* why, const ovp::DownloadOptions& options)
+namespace {
+
+std::u16string FailureReason(const ovp::DownloadResult& r)
 {
-    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
-        if (why)
-            *why = "not an http address: " + url.toString().toStdString();
-        return false;
+    switch (r.failure) {
+    case ovp::DownloadFailure::None:
+        break;
+    case ovp::DownloadFailure::Network:
+        // The one failure no server can mend: the library that fetches is not there.
+        return std::u16string(ovp::NetworkLibrary() ? text::kWhyNetwork : text::kWhyNoNetworkLibrary);
+    case ovp::DownloadFailure::Status:
+        return QString::fromStdU16String(std::u16string(text::kWhyStatus)).arg(r.status).toStdU16String();
+    case ovp::DownloadFailure::TooBig:
+        return std::u16string(text::kWhyTooBig);
+    case ovp::DownloadFailure::Stalled:
+        return std::u16string(text::kWhyStalled);
+    case ovp::DownloadFailure::TimedOut:
+        return std::u16string(text::kWhyTimedOut);
+    case ovp::DownloadFailure::CutShort:
+        return std::u16string(text::kWhyCutShort);
+    case ovp::DownloadFailure::Cancelled:
+        return std::u16string(text::kWhyCancelled);
+    case ovp::DownloadFailure::Write:
+        return std::u16string(text::kWhyWrite);
     }
-    const ovp::DownloadResult r = ovp::DownloadToFile(url, QString::fromStdString(target.string()), options);
-    if (!r.ok && why)
-        *why = r.error.toStdString();
-    return r.ok;
+    return std::u16string(text::kWhyNetwork);
+}
+
+}  // namespace
+
+bool DownloadHttpFile(const QUrl& url, const fs::path& target, std::string* why, const ovp::DownloadOptions& options,
+                      std::u16string* reason)
+{
+    std::u16string said;
+    std::string detail;
+    bool ok = false;
+    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+        said = text::kWhyNotHttp;
+        detail = url.toString().toStdString();
+    } else {
+        const ovp::DownloadResult r = ovp::DownloadToFile(url, QString::fromStdString(target.string()), options);
+        ok = r.ok;
+        if (!ok) {
+            said = FailureReason(r);
+            detail = r.error.toStdString();
+        }
+    }
+    if (ok)
+        return true;
+    if (reason)
+        *reason = said;
+    if (why)
+        *why = QString::fromStdU16String(said).toStdString() + " [" + detail + "]";
+    return false;
 }
 
 namespace {

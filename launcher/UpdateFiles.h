@@ -64,9 +64,11 @@ bool MakeFolderInside(const std::filesystem::path& base, const std::filesystem::
 
 // GET of an http or https address (its own port, if it names one) into target, held to the
 // options' limits and cancel flag. True only for status 200 with the whole body (the announced
-// length, or a clean end without one); otherwise the target is not written. why tells a failure.
+// length, or a clean end without one); otherwise the target is not written. A failure is told in
+// the launcher's words: `reason` for the user, `why` for the log (the words, then the network
+// library's own in brackets).
 bool DownloadHttpFile(const QUrl& url, const std::filesystem::path& target, std::string* why = nullptr,
-                      const ovp::DownloadOptions& options = {});
+                      const ovp::DownloadOptions& options = {}, std::u16string* reason = nullptr);
 
 // Extracts each entry of the archive in turn to target (the names inside are not used; the last
 // entry stays). Refuses (false, target removed) an archive that cannot be read, an entry named

@@ -695,6 +695,33 @@ TEST(OV2Run, AFailedDownloadKeepsTheOldProgramSaysSoAndStaysOpen)
     fs::remove_all(folder);
 }
 
+// Without the network library beside it the launcher can fetch nothing, now or later: the window
+// names the file that is missing instead of asking the user to try again.
+TEST(OV2Run, WithoutTheNetworkLibraryTheWindowSaysWhatIsMissing)
+{
+    Site site;
+    site.update.Publish("OV2", StandIn("v2"));
+    const fs::path folder = ProgramFolder("program-no-net");
+    fs::remove(folder / "libovnet.so");
+    Write(folder / "OV2", StandIn("v1"));
+
+    QProcess p;
+    StartLauncher(p, folder, site.update.ManifestUrl());
+    ASSERT_TRUE(p.waitForStarted(20'000));
+    const std::string said = "프로그램 폴더의 libovnet.so 파일을 읽을 수 없어 업데이트 정보를 받지 못했습니다. "
+                             "프로그램을 다시 설치해 주십시오.";
+    std::string errors;
+    for (int i = 0; i < 600 && errors.find(said) == std::string::npos && p.state() == QProcess::Running; ++i) {
+        p.waitForReadyRead(100);
+        errors += p.readAllStandardError().toStdString();
+    }
+    EXPECT_NE(errors.find(said), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("잠시 후 다시 실행해 주십시오"), std::string::npos) << errors;
+    EXPECT_EQ(Read(folder / "OV2"), StandIn("v1"));
+    EndLauncher(p);
+    fs::remove_all(folder);
+}
+
 // A launcher killed while an archive is on its way leaves its private folder; the next start
 // clears it.
 TEST(OV2Run, TheNextStartClearsWhatAKilledLauncherLeft)

@@ -3,6 +3,7 @@
 // nothing replaced and the old program still started; a bad signature refuses the whole
 // manifest; records the launcher does not install here leave the others alone.
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <thread>
 
@@ -469,6 +470,45 @@ TEST(Update, AMisbehavingServerEndsTheDownloadWithinItsLimits)
             EXPECT_TRUE(ovp::test::ServeUntil([&] { return bad.open() == 0; }, 10s));
             fs::remove_all(folder);
         }
+    }
+    ovp::ResetDownloadLimits();
+}
+
+// A manifest that does not come is told with why in the launcher's Korean, whatever the network
+// library called it ("Out of memory" for a head that never ends, "timed out" for a silent one).
+TEST(Update, AManifestThatDoesNotComeIsToldWhyInTheLaunchersWords)
+{
+    using F = ovp::test::MisbehavingHttpServer::Fault;
+    using namespace std::chrono_literals;
+    ovp::test::MisbehavingHttpServer bad(300ms);
+    ovp::SetLimitsFor(ovp::DownloadKind::Manifest, {64 * 1024, 700ms, 2500ms});
+    struct Case {
+        F fault;
+        std::u16string why;  // empty: any of the launcher's words
+    };
+    const Case cases[] = {
+        {F::Stall, std::u16string(text::kWhyStalled)},
+        {F::Error, u"서버의 응답 코드가 500입니다"},
+        {F::Cut, std::u16string(text::kWhyCutShort)},
+        {F::Huge, std::u16string(text::kWhyTooBig)},
+        {F::FloodHead, {}},
+        {F::Garbage, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ovp::test::MisbehavingHttpServer::Path(c.fault));
+        const fs::path folder = FreshFolder("told-why");
+        UpdateRun run(folder);
+        EXPECT_FALSE(run.update.Run(QUrl(QString::fromStdString(bad.Url(c.fault)))));
+        ASSERT_EQ(run.told.size(), 1u);
+        const std::u16string& told = run.told[0];
+        EXPECT_TRUE(run.Told(text::kManifestFailed)) << QString::fromStdU16String(told).toStdString();
+        if (!c.why.empty()) {
+            EXPECT_NE(told.find(c.why), std::u16string::npos) << QString::fromStdU16String(told).toStdString();
+        }
+        // No word of the network library's: the user reads Korean and numbers only.
+        EXPECT_EQ(std::count_if(told.begin(), told.end(), [](char16_t ch) { return ch < 0x80 && std::isalpha(ch); }), 0)
+            << QString::fromStdU16String(told).toStdString();
+        fs::remove_all(folder);
     }
     ovp::ResetDownloadLimits();
 }

@@ -487,8 +487,8 @@ TEST(ClosingTradeForm, TheBuyPeriodIsTheServersAndNeverEndsBeforeItStarts)
             EXPECT_EQ(p.GetTagInt64("ED", 0), c.end ? c.end : 20261218);
         } else {
             EXPECT_EQ(out.message, u"매수기간의 종료일이 시작일보다 앞설 수 없습니다. 기간을 다시 선택해 주세요.");
-            EXPECT_FALSE(StrategyForm::HasTag(p, "ST"));
-            EXPECT_FALSE(StrategyForm::HasTag(p, "QTY"));
+            EXPECT_FALSE(p.Has("ST"));
+            EXPECT_FALSE(p.Has("QTY"));
         }
     }
 }

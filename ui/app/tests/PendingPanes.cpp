@@ -148,7 +148,7 @@ void PendingOrderEntry::SetStock(std::shared_ptr<const ov::Packet> stock, bool r
         const std::u16string old = code_;
         // A short record (a recent-list entry) stands for its master entry.
         stock_ = stock;
-        if (stock->GetText().find(u"UPLMTPRICE") == std::u16string::npos)
+        if (!stock->Has("UPLMTPRICE"))
             if (auto master = link_.hub.FindStock(stock->GetTag("SHCODE")))
                 stock_ = std::move(master);
         code_ = stock->GetTag("SHCODE");

@@ -705,7 +705,7 @@ TEST(OV2Run, WithoutTheNetworkLibraryTheWindowSaysWhatIsMissing)
     fs::remove(folder / "libovnet.so");
     Write(folder / "OV2", StandIn("v1"));
 
-    QProcess p;
+    Child p;
     StartLauncher(p, folder, site.update.ManifestUrl());
     ASSERT_TRUE(p.waitForStarted(20'000));
     const std::string said = "프로그램 폴더의 libovnet.so 파일을 읽을 수 없어 업데이트 정보를 받지 못했습니다. "

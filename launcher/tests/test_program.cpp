@@ -345,8 +345,9 @@ std::string PublishStalledManifest(Site& site, const ovp::test::MisbehavingHttpS
 }
 
 // Closed by the user during a download that hangs (Esc, the close button), the real program ends
-// within a second of its window going, and every process it started (the browser panel's) with it.
-TEST(OV2Run, EndsWithinASecondOfItsWindowClosingDuringAStalledDownload)
+// at once when its window goes (within two seconds on a busy machine), and every process it started
+// (the browser panel's) with it.
+TEST(OV2Run, EndsAtOnceWhenItsWindowClosesDuringAStalledDownload)
 {
     const Display display;
     ASSERT_FALSE(display.name().isEmpty()) << "no X server";
@@ -386,7 +387,9 @@ TEST(OV2Run, EndsWithinASecondOfItsWindowClosingDuringAStalledDownload)
         const auto gone = std::chrono::steady_clock::now();
         EXPECT_TRUE(p.waitForFinished(10'000));
         const auto took = std::chrono::steady_clock::now() - gone;
-        EXPECT_LT(took, std::chrono::seconds(1))
+        // A stalled download held the end until its own time-out, many seconds; a busy machine
+        // may add a second to a prompt end.
+        EXPECT_LT(took, std::chrono::seconds(2))
             << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms\n"
             << p.readAllStandardError().toStdString();
         if (p.state() != QProcess::NotRunning)

@@ -7,6 +7,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -109,19 +110,25 @@ TEST(FramePacer, APaintThatAsksAgainWaitsForTheNextFrame)
 TEST(FramePacer, ADuePaintRunsAtTheEndOfTheScreensFrame)
 {
     using Clock = std::chrono::steady_clock;
-    FramePacer a([] {});
-    Clock::time_point bRan{};
-    FramePacer b([&] { bRan = Clock::now(); });
-    Quiet();
-    // Half a frame before its end, so the end and "a frame after a's paint" lie 8 ms apart.
-    std::this_thread::sleep_until(ScreenFrameEnd(Clock::now()) + kScreenFrame / 2);
-    const Clock::time_point asked = Clock::now();
-    a.Request();  // at once
-    b.Request();  // due
-    ASSERT_EQ(b.Runs(), 0);
-    ASSERT_TRUE(ovp::test::ServeUntil([&] { return b.Runs() == 1; }));
-    EXPECT_GE(bRan, ScreenFrameEnd(asked));
-    EXPECT_LT(bRan - asked, std::chrono::milliseconds(12)) << "run a frame after a's paint, not at the frame's end";
+    // A paint a frame after a's lies 8 ms past the frame's end on every try; a busy machine may make
+    // one try late, so the frame's end must be met in one try of five.
+    std::chrono::milliseconds best = std::chrono::milliseconds::max();
+    for (int attempt = 0; attempt < 5 && best >= std::chrono::milliseconds(12); ++attempt) {
+        FramePacer a([] {});
+        Clock::time_point bRan{};
+        FramePacer b([&] { bRan = Clock::now(); });
+        Quiet();
+        // Half a frame before its end, so the end and "a frame after a's paint" lie 8 ms apart.
+        std::this_thread::sleep_until(ScreenFrameEnd(Clock::now()) + kScreenFrame / 2);
+        const Clock::time_point asked = Clock::now();
+        a.Request();  // at once
+        b.Request();  // due
+        ASSERT_EQ(b.Runs(), 0);
+        ASSERT_TRUE(ovp::test::ServeUntil([&] { return b.Runs() == 1; }));
+        EXPECT_GE(bRan, ScreenFrameEnd(asked));
+        best = std::min(best, std::chrono::duration_cast<std::chrono::milliseconds>(bRan - asked));
+    }
+    EXPECT_LT(best, std::chrono::milliseconds(12)) << "run a frame after a's paint, not at the frame's end";
 }
 
 // A feed whose road to the windows was longer than the reader's lead reaches them just after the

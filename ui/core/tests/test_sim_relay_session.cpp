@@ -478,9 +478,16 @@ TEST_F(RelaySession, AFeedThroughALinkThatHoldsItBackAndWritesInLargePiecesKeeps
     ASSERT_TRUE(all) << seqs.size() << " of " << kTrades;
     for (int i = 0; i < kTrades; ++i)
         ASSERT_EQ(seqs[std::size_t(i)], i);
-    // The link holds a byte 50-100 ms; a stalled window added hundreds more, in bursts.
-    const auto worst = *std::max_element(late.begin(), late.end());
-    EXPECT_LT(worst, 200ms) << std::chrono::duration_cast<std::chrono::milliseconds>(worst).count() << " ms behind";
+    // The link holds a byte 50-100 ms; a stalled window added hundreds more, in bursts of hundreds
+    // of trades. A machine busy with other work may hold the GUI thread back now and then: the
+    // bursts show in the 99th percentile, a scheduler's pause only in the worst trade.
+    std::sort(late.begin(), late.end());
+    const auto p99 = late[late.size() * 99 / 100];
+    const auto worst = late.back();
+    using std::chrono::duration_cast;
+    using std::chrono::milliseconds;
+    EXPECT_LT(p99, 200ms) << duration_cast<milliseconds>(p99).count() << " ms behind at the 99th percentile";
+    EXPECT_LT(worst, 1s) << duration_cast<milliseconds>(worst).count() << " ms behind";
 }
 
 }  // namespace

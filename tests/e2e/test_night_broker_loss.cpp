@@ -15,6 +15,9 @@ TEST_F(RelayOutage, AtNightABrokerLossIsWaitedOutBeforeAnEngineStarts)
     ov2Clock = ClockReading(4, 10);
     auto ov2 = StartLoggedIn();
     const std::size_t enginesUp = ov2->Count(kEngineUp);
+    // The session up whole (feeds registered, frame put away): a loss before that is a failed try,
+    // waited for with the login, not the loss of a session.
+    ASSERT_TRUE(ov2->WaitSaid(kEngineHidden, 30s)) << ov2->Log();
 
     broker->SetAway(true);
     ASSERT_TRUE(ov2->WaitSaid(kBrokerLost, 90s)) << ov2->Log();

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include <QFont>
-#include <QPlainTextEdit>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QRect>
 #include <QString>
 

@@ -30,8 +30,7 @@ inline constexpr std::u16string_view kSerialStuck =
     u"OV2Run.serial 파일을 읽을 수 없고 OV2Run.serial.bad로 옮기지도 못해 업데이트하지 않았습니다. 설치된 "
     u"프로그램을 그대로 시작합니다. 프로그램 폴더에서 OV2Run.serial과 OV2Run.serial.bad를 지우면 다음 실행 때 "
     u"업데이트합니다.";
-inline constexpr std::u16string_view kWaitingForLauncher =
-    u"다른 OV2Run이 업데이트하고 있어 끝날 때까지 기다립니다.";
+inline constexpr std::u16string_view kWaitingForLauncher = u"다른 OV2Run이 업데이트하고 있어 끝날 때까지 기다립니다.";
 inline constexpr std::u16string_view kPagesRefused =
     u"관리자(root) 계정으로 실행되어 서비스 페이지를 보여 줄 수 없습니다(Chromium은 root 계정에서 보안 "
     u"샌드박스를 켤 수 없습니다). 업데이트와 프로그램 시작은 그대로 진행합니다. scripts/demo는 root로 실행할 때 "

@@ -238,7 +238,7 @@ bool ManifestUpdate::Run(const QUrl& manifestUrl)
                   why.empty() ? Utf8(reason).c_str() : why.c_str());
         if (!cancelled())
             Tell(reason == text::kWhyNoNetworkLibrary ? std::u16string(text::kNoNetworkLibrary)
-                                                       : Format(text::kManifestFailed, Utf8(reason)));
+                                                      : Format(text::kManifestFailed, Utf8(reason)));
         return false;
     }
     if (publicKey_.empty())
@@ -281,8 +281,8 @@ bool ManifestUpdate::AcceptSerial(const Packet& header)
         const fs::path file = folders_.program / "OV2Run.serial";
         std::error_code ec;
         fs::rename(file, folders_.program / "OV2Run.serial.bad", ec);
-        kLog.warn("update: OV2Run.serial cannot be read; %s", ec ? ("cannot keep it aside: " + ec.message()).c_str()
-                                                                  : "kept aside as OV2Run.serial.bad");
+        kLog.warn("update: OV2Run.serial cannot be read; %s",
+                  ec ? ("cannot keep it aside: " + ec.message()).c_str() : "kept aside as OV2Run.serial.bad");
         if (ec) {
             // Still there: no manifest can be checked against it, at this start or the next, until
             // the user clears it; what is installed starts meanwhile.
@@ -302,7 +302,7 @@ bool ManifestUpdate::AcceptSerial(const Packet& header)
     }
     if (*serial > kept) {
         if (const std::error_code ec = ovp::AtomicFile::Replace(folders_.program / "OV2Run.serial",
-                                                                 std::to_string(*serial) + "\n", ovp::kSharedFileMode)) {
+                                                                std::to_string(*serial) + "\n", ovp::kSharedFileMode)) {
             // Without its record the next run could not refuse an older one: nothing is updated.
             kLog.warn("update: cannot keep the serial: %s", ec.message().c_str());
             Tell(Format(text::kFileFailed, "OV2Run.serial"));
@@ -371,12 +371,11 @@ void ManifestUpdate::UpdateFile(const Packet& record, const fs::path& target)
     const bool folderThere = fs::is_directory(target.parent_path(), folderError);
     const bool inProgram = record.GetTag(ov::tag::DIR) == u"APPPATH" &&
                            Within(fs::weakly_canonical(folders_.program, folderError), target);
-    if (!folderThere && !(inProgram && MakeFolderInside(fs::weakly_canonical(folders_.program, folderError),
-                                                        target.parent_path()))) {
+    if (!folderThere &&
+        !(inProgram && MakeFolderInside(fs::weakly_canonical(folders_.program, folderError), target.parent_path()))) {
         ++failed_;
         refused_.insert(target);
-        kLog.warn("update: %s not installed: its folder is missing and not inside the program folder",
-                  target.c_str());
+        kLog.warn("update: %s not installed: its folder is missing and not inside the program folder", target.c_str());
         Tell(Format(text::kRecordRefused, name));
         return;
     }

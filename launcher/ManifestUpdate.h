@@ -8,14 +8,13 @@
 //
 // Nothing unverified replaces a file or runs: the manifest is capped before its signature is
 // checked; it must carry a valid signature of the update key (a build without a key installs
-// nothing: it starts the installed programs that the manifest's EXEC records name) and a serial in its header (SERIAL) no lower than the last one accepted, which is kept
-// beside the programs in "OV2Run.serial", so an older genuine manifest cannot bring an old program
-// back; each file record a size and SHA-256 that the unpacked file must have; paths stay inside
-// their folder, and missing sub-folders are made only inside the program folder; EXEC starts only
-// a listed file of the program folder with validated arguments and never through a shell. Records
-// asking for a COM registration (REG "Y"), the system folder (DIR "SYSTEM") or a place outside
-// their folder are refused, logged and told; the other records go on. Every download is held to
-// the limits of its kind (platform/net/DownloadLimits.h).
+// nothing: it starts the installed programs that the manifest's EXEC records name) and a serial in its header (SERIAL)
+// no lower than the last one accepted, which is kept beside the programs in "OV2Run.serial", so an older genuine
+// manifest cannot bring an old program back; each file record a size and SHA-256 that the unpacked file must have;
+// paths stay inside their folder, and missing sub-folders are made only inside the program folder; EXEC starts only a
+// listed file of the program folder with validated arguments and never through a shell. Records asking for a COM
+// registration (REG "Y"), the system folder (DIR "SYSTEM") or a place outside their folder are refused, logged and
+// told; the other records go on. Every download is held to the limits of its kind (platform/net/DownloadLimits.h).
 #include <sys/types.h>
 
 #include <atomic>
@@ -32,8 +31,8 @@
 
 #include "common/packet/Packet.h"
 #include "common/update/UpdateCheck.h"
-#include "platform/net/DownloadLimits.h"
 #include "platform/log/Log.h"
+#include "platform/net/DownloadLimits.h"
 
 namespace ov2run {
 

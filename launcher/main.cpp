@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "launcher/COV2RunApp.h"
-#include "platform/html/HtmlView.h"
 #include "platform/fonts/FontSubstitutes.h"
+#include "platform/html/HtmlView.h"
 #include "platform/process/ProgramFolder.h"
 
 // Chromium inside Qt WebEngine (the browser panel) frees some objects through a base pointer of

@@ -1,6 +1,6 @@
 # Debian packages the build, the tests and the demo need. Sourced by scripts/test and scripts/demo.
 OV_PACKAGES=(
-  build-essential cmake ninja-build ccache lld pkg-config git
+  build-essential cmake ninja-build ccache lld pkg-config git clang-format
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin
   qt6-webchannel-dev libqt6opengl6-dev libgl-dev
   libssl-dev liblzo2-dev libminizip-dev zlib1g-dev libpng-dev libfontconfig-dev libcpp-httplib-dev libsecret-1-dev libcurl4-openssl-dev

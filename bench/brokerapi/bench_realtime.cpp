@@ -133,7 +133,10 @@ struct Tally {
     std::int64_t delaySumNs = 0, delayMaxNs = 0;  // the window's thread, read after the pace
     long delayed = 0;
     static std::int64_t NowNs() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
-    void noteSent(long frame) { frameSentNs[std::size_t(frame) % kTimedFrames].store(NowNs(), std::memory_order_relaxed); }
+    void noteSent(long frame)
+    {
+        frameSentNs[std::size_t(frame) % kTimedFrames].store(NowNs(), std::memory_order_relaxed);
+    }
     void add()
     {
         if (timing.load()) {
@@ -493,8 +496,7 @@ enum class Writer { SimThread, PacingThread };
 
 // One paced window of the library's feed: warm-up, then kPacedSeconds measured.
 PacedShare PaceLibrary(benchmark::State& state, LiveFeed& feed, long qtTid, long rate, long perFrame, long& frame,
-                       const std::vector<std::string>& frames, const char* prefix,
-                       Writer writer = Writer::SimThread)
+                       const std::vector<std::string>& frames, const char* prefix, Writer writer = Writer::SimThread)
 {
     auto send = [&](long i) {
         const std::string& f = frames[std::size_t(i % long(frames.size()))];

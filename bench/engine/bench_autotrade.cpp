@@ -324,8 +324,8 @@ void BM_RelinkHoldings(benchmark::State& state)
     if (!last.rule || last.stopPrice != 9700)
         state.SkipWithError("a holding was not linked");
     state.counters["holdings"] = held;
-    state.counters["per_holding_us"] =
-        benchmark::Counter(double(held) * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_holding_us"] = benchmark::Counter(
+        double(held) * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RelinkHoldings)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

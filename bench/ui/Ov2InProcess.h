@@ -23,8 +23,8 @@
 #include "stand-ins/OVCommDEC/DecCodec.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
-#include "ui/core/hub/CDataHub.h"
 #include "ui/app/COV2App.h"
+#include "ui/core/hub/CDataHub.h"
 
 namespace ovbench {
 
@@ -74,8 +74,7 @@ inline std::string LogInAndChoose(ovui::COV2App& ov2, std::size_t stocks, const 
     // The frame at its own size (the offscreen screen is smaller than a trader's).
     ov2.MainFrame()->resize(1274 + 8, 920 + 8);
     auto& view = ov2.MainFrame()->View();
-    if (!ovp::test::ServeUntil([&] { return ov2.Hub().LoggedIn() && ov2.Hub().StocksByName().size() == stocks; },
-                               30s))
+    if (!ovp::test::ServeUntil([&] { return ov2.Hub().LoggedIn() && ov2.Hub().StocksByName().size() == stocks; }, 30s))
         return "OV2 did not log in to the relay";
     ovp::Post<ov::grid::UmSelectStock>(view.handle(), 0,
                                        std::make_unique<ov::grid::GridMessage>(ov::grid::GridMessage{

@@ -169,5 +169,4 @@ inline void EndMarket(Market& m)
     fs::remove_all(m.data, ec);
 }
 
-
 }  // namespace ovbench::screen

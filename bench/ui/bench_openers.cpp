@@ -37,8 +37,9 @@ constexpr auto kRun = 4000ms;
 std::unique_ptr<ov::Packet> Tick(int i)
 {
     const std::u16string price = ovp::Utf8ToUtf16(std::to_string(71000 + (i % 50) * 100));
-    return std::make_unique<ov::Packet>(u"<PKT><GBN>2002</GBN><STKCD>005930</STKCD><RES>CPRC</RES><DATA>093001|2|500|0.70|" +
-                                        price + u"|||||||||123456</DATA><BTOT>1000</BTOT><STOT>900</STOT></PKT>");
+    return std::make_unique<ov::Packet>(
+        u"<PKT><GBN>2002</GBN><STKCD>005930</STKCD><RES>CPRC</RES><DATA>093001|2|500|0.70|" + price +
+        u"|||||||||123456</DATA><BTOT>1000</BTOT><STOT>900</STOT></PKT>");
 }
 
 // Runs the GUI loop for kRun while a thread feeds 1,000 quotes a second; `press` (may be empty)

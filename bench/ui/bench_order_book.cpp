@@ -46,7 +46,8 @@ std::string LevelLine(int n)
 {
     std::string out = "093000";
     for (int k = 0; k < 10; ++k)
-        for (const int v : {70100 + 100 * k, 70000 - 100 * k, 1000 + (n * 7 + k * 13) % 900, 1000 + (n * 11 + k * 5) % 900})
+        for (const int v :
+             {70100 + 100 * k, 70000 - 100 * k, 1000 + (n * 7 + k * 13) % 900, 1000 + (n * 11 + k * 5) % 900})
             out.append("|").append(std::to_string(v));
     return out + "|0|0|1";
 }

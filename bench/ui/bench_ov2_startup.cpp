@@ -154,7 +154,9 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args, co
     std::vector<std::string> envStore;
     for (char** e = environ; *e; ++e) {
         const std::string_view v(*e);
-        const auto named = [&](const std::string& set) { return v.substr(0, v.find('=') + 1) == set.substr(0, set.find('=') + 1); };
+        const auto named = [&](const std::string& set) {
+            return v.substr(0, v.find('=') + 1) == set.substr(0, set.find('=') + 1);
+        };
         if (std::none_of(env.begin(), env.end(), named))
             envStore.emplace_back(v);
     }
@@ -337,7 +339,6 @@ BENCHMARK(BM_FirstPaintAgainstBareWindow)
 // BM_LoggedInDemoScreen: ov2_rss_mib, engine_rss_mib, bare_rss_mib, rss_ratio; ov2_libs.
 constexpr int kFedSeconds = 10;
 
-
 std::string ReadFile(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
@@ -391,17 +392,16 @@ void BM_LoggedInDemoScreen(benchmark::State& state)
             " OVE_AUTOLOGIN=1 ACCT=55501012345 ACCTPWD=0000 && break; [ $try = 5 ] && exit 8; sleep 1; done; "
             "exec bash \"$CHAIN\" \"$DIR\"";
         std::vector<std::string> env = ScreenEnvironment(screen);
-        env.insert(env.end(), {marker, "HOME=" + (folder / "home").string(),
-                               "XDG_RUNTIME_DIR=" + (folder / "run").string(),
-                               "XDG_DATA_HOME=" + (folder / "home/data").string(), "DIR=" + folder.string(),
-                               "SEED=" + (bin / "ove1_config_seed").string(),
-                               "CHAIN=" + (src / "scripts/demo-chain").string(),
-                               "RELAY_PORT=" + std::to_string(ovp::test::FreeLoopbackPort()),
-                               "BROKER_PORT=" + std::to_string(ovp::test::FreeLoopbackPort()),
-                               "BROKER_RT_PORT=" + std::to_string(ovp::test::FreeLoopbackPort()),
-                               "WEB_PORT=" + std::to_string(ovp::test::FreeLoopbackPort()),
-                               "RELAY_KEEP=" + (folder / "relay-keep").string(),
-                               "OV2_TRACE=1", "OV2_TEST_ANSWERS=", "OVE1_TEST_ANSWERS=1,1,1,1"});
+        env.insert(env.end(),
+                   {marker, "HOME=" + (folder / "home").string(), "XDG_RUNTIME_DIR=" + (folder / "run").string(),
+                    "XDG_DATA_HOME=" + (folder / "home/data").string(), "DIR=" + folder.string(),
+                    "SEED=" + (bin / "ove1_config_seed").string(), "CHAIN=" + (src / "scripts/demo-chain").string(),
+                    "RELAY_PORT=" + std::to_string(ovp::test::FreeLoopbackPort()),
+                    "BROKER_PORT=" + std::to_string(ovp::test::FreeLoopbackPort()),
+                    "BROKER_RT_PORT=" + std::to_string(ovp::test::FreeLoopbackPort()),
+                    "WEB_PORT=" + std::to_string(ovp::test::FreeLoopbackPort()),
+                    "RELAY_KEEP=" + (folder / "relay-keep").string(), "OV2_TRACE=1",
+                    "OV2_TEST_ANSWERS=", "OVE1_TEST_ANSWERS=1,1,1,1"});
         pid_t chain = Spawn("dbus-run-session", {ovp::test::SessionBusConfigArgument(folder), "--", "sh", "-c", script},
                             env, log, true);
         ::close(log);

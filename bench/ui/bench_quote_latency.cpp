@@ -468,8 +468,9 @@ void PrintPooled(const char* side, const std::vector<double>& ms)
     std::printf("%s, all repetitions (%zu trades): p50 %.2f, p90 %.2f, p99 %.2f, max %.2f ms; over 16.7 ms %.1f %%\n",
                 side, ms.size(), Percentile(ms, 0.5), Percentile(ms, 0.9), Percentile(ms, 0.99),
                 ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()),
-                ms.empty() ? 0 : 100.0 * double(std::count_if(ms.begin(), ms.end(), [](double d) { return d > 16.7; })) /
-                                     double(ms.size()));
+                ms.empty() ? 0
+                           : 100.0 * double(std::count_if(ms.begin(), ms.end(), [](double d) { return d > 16.7; })) /
+                                 double(ms.size()));
 }
 
 }  // namespace
@@ -486,9 +487,9 @@ int main(int argc, char** argv)
         Forwarder through(market.port, Codes()[0]);
         forwarder = &through;
         const std::string self = fs::canonical("/proc/self/exe").string();
-        code = ovbench::RunBenchmarksInOv2(
-            argc, argv, "bench-quote-latency", [&](ovui::COV2App& ov2) { Ready(ov2, self); },
-            {"127.0.0.1", std::to_string(through.ov2Port), std::to_string(kMember)});
+        code = ovbench::RunBenchmarksInOv2(argc, argv, "bench-quote-latency",
+                                           [&](ovui::COV2App& ov2) { Ready(ov2, self); },
+                                           {"127.0.0.1", std::to_string(through.ov2Port), std::to_string(kMember)});
         End(bare);
         PrintPooled("OV2", ov2All);
         PrintPooled("bare one-timer widget", bareAll);

@@ -2,9 +2,10 @@
 // them. ovsim's relay plays a market of 30 stocks at 1,000 trades a second; the stock-list pane
 // shows all of them (the "재료종목" category of every market: 30 header tiles) in a 1920 x 1080
 // tile view, so every trade is a shown stock's quote. The quotes run the whole road: the relay session's socket on the
-// GUI thread, the data hub's dispatch thread, the stock's code left for the pane (one post until it takes them), the pane's fresh snapshot
-// of that stock and the tile's repaint. Baseline, in the same process on the same feed: the same session and hub with
-// no view (the notices go nowhere). Each iteration serves the GUI thread's loop for one second and reads its CPU clock.
+// GUI thread, the data hub's dispatch thread, the stock's code left for the pane (one post until it takes them), the
+// pane's fresh snapshot of that stock and the tile's repaint. Baseline, in the same process on the same feed: the same
+// session and hub with no view (the notices go nowhere). Each iteration serves the GUI thread's loop for one second and
+// reads its CPU clock.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

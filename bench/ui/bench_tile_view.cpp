@@ -21,8 +21,8 @@ using namespace ov::tiles;
 using ov::TICK;
 constexpr int kW = 1920, kH = 1080;
 
-using tilebench::Fixture;
 using ov::grid::NoStocksHub;
+using tilebench::Fixture;
 
 // How many 145 x 170 tiles fit the view whole.
 int TilesThatFit()

@@ -36,8 +36,8 @@ constexpr int kW = 1920, kH = 1080;
 constexpr int kTiles = 2500;
 constexpr int kIdleMs = 200;
 
-using tilebench::Fixture;
 using ov::grid::NoStocksHub;
+using tilebench::Fixture;
 
 const std::vector<std::shared_ptr<const TileData>>& Records()
 {

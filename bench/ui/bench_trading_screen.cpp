@@ -33,8 +33,8 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QSocketNotifier>
 #include <QStaticText>
 #include <QTcpSocket>
@@ -261,7 +261,8 @@ int RunBareScreen(int argc, char** argv, quint16 port)
     socket.connectToHost("127.0.0.1", port);
     if (!socket.waitForConnected(10000))
         return 1;
-    send("<PKT><GBN>1</GBN><ID></ID><VER>2</VER><OVSEQ>" + std::to_string(kMember) + "</OVSEQ><MOBILE>2</MOBILE></PKT>");
+    send("<PKT><GBN>1</GBN><ID></ID><VER>2</VER><OVSEQ>" + std::to_string(kMember) +
+         "</OVSEQ><MOBILE>2</MOBILE></PKT>");
     QSocketNotifier input(0, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
         char c[64];
@@ -333,7 +334,11 @@ void BM_ScreenAt2000TradesPerSecond(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_ScreenAt2000TradesPerSecond)->Iterations(1)->Repetitions(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenAt2000TradesPerSecond)
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // OV2 logged in, its list showing the group, its current stock the first; then the baseline's
 // process, until it receives trades.
@@ -375,9 +380,9 @@ int main(int argc, char** argv)
     if (market.port == 0)
         return 1;
     const std::string self = fs::canonical("/proc/self/exe").string();
-    const int code = ovbench::RunBenchmarksInOv2(
-        argc, argv, "bench-trading-screen", [&](ovui::COV2App& ov2) { Ready(ov2, market.port, self); },
-        {"127.0.0.1", std::to_string(market.port), std::to_string(kMember)});
+    const int code = ovbench::RunBenchmarksInOv2(argc, argv, "bench-trading-screen",
+                                                 [&](ovui::COV2App& ov2) { Ready(ov2, market.port, self); },
+                                                 {"127.0.0.1", std::to_string(market.port), std::to_string(kMember)});
     End(bare);
     EndMarket(market);
     return code;

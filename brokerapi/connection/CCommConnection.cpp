@@ -121,7 +121,7 @@ struct CCommConnection::SocketRecord {
     // (closeError set), which the socket thread reports as its own.
     std::atomic<bool> managerReads{false};
     std::atomic<bool> readerClosed{false};
-    bool watched = false;  // manager thread only
+    bool watched = false;                                     // manager thread only
     std::chrono::steady_clock::time_point lastManagerRead{};  // manager thread only
     std::mutex mu;
     std::condition_variable cv;  // connected or failed

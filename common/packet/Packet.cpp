@@ -283,9 +283,8 @@ void BasicPacket<Ch>::SetTag(std::string_view tag, View value)
     const View current = GetTagView(tag, View());
     const std::size_t elementSize = open.view().size() + current.size() + close.view().size();
     // The first element stands where its value was read, behind the first opening mark.
-    const std::size_t first = current.data() == nullptr
-                                  ? View::npos
-                                  : std::size_t(current.data() - text.data()) - open.view().size();
+    const std::size_t first =
+        current.data() == nullptr ? View::npos : std::size_t(current.data() - text.data()) - open.view().size();
     // The lambda sees the marks' texts only: this file's own types stay out of its closure.
     const View openMark = open.view();
     const View closeMark = close.view();

@@ -88,9 +88,9 @@ std::size_t FindField(std::u16string_view text, std::u16string_view needle, char
         // The separator after the eight places must be in the text.
         for (; i + n + 8 <= text.size(); i += 8) {
             const auto load = [&](std::size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at)); };
-            const __m128i hit = _mm_and_si128(
-                _mm_and_si128(_mm_cmpeq_epi16(load(i - 1), sep), _mm_cmpeq_epi16(load(i), head)),
-                _mm_and_si128(_mm_cmpeq_epi16(load(i + n - 1), tail), _mm_cmpeq_epi16(load(i + n), sep)));
+            const __m128i hit =
+                _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi16(load(i - 1), sep), _mm_cmpeq_epi16(load(i), head)),
+                              _mm_and_si128(_mm_cmpeq_epi16(load(i + n - 1), tail), _mm_cmpeq_epi16(load(i + n), sep)));
             auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
             while (mask != 0) {
                 const auto bit = static_cast<unsigned>(__builtin_ctz(mask));

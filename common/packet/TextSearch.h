@@ -13,7 +13,6 @@ std::size_t FindUnit(std::u16string_view text, char16_t c, std::size_t from = 0)
 std::size_t FindText(std::u16string_view text, std::u16string_view needle, std::size_t from = 0);
 // Index of the first `needle` at or after `from` that stands as a whole field of `text` (at its
 // start or behind `separator`, and at its end or before `separator`), or npos.
-std::size_t FindField(std::u16string_view text, std::u16string_view needle, char16_t separator,
-                      std::size_t from = 0);
+std::size_t FindField(std::u16string_view text, std::u16string_view needle, char16_t separator, std::size_t from = 0);
 
 }  // namespace ov

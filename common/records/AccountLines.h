@@ -185,15 +185,15 @@ inline constexpr Int64Field openQty{7, "openQty"};  // above 0: the order is ope
 inline constexpr IntField parentOrderNo{8, "parentOrderNo"};
 inline constexpr IntField orderTime{9, "orderTime"};
 inline constexpr TextField media{10, "media"};
-inline constexpr TextField orderType{11, "orderType"};  // the order's price type
-inline constexpr IntField priceSeed{12, "priceSeed"};  // current price at the engine
+inline constexpr TextField orderType{11, "orderType"};    // the order's price type
+inline constexpr IntField priceSeed{12, "priceSeed"};     // current price at the engine
 inline constexpr TextField creditType{13, "creditType"};  // cash or the credit kind
 inline constexpr IntField loanDate{14, "loanDate"};
 inline constexpr TextField rowText{15, "rowText"};  // carried from the broker's order row
-inline constexpr std::array kTable{Info(code),          Info(orderNo),   Info(side),      Info(orderQty),
-                                   Info(orderPrice),    Info(filledQty), Info(fillPrice), Info(openQty),
-                                   Info(parentOrderNo), Info(orderTime), Info(media),     Info(orderType),
-                                   Info(priceSeed),     Info(creditType),   Info(loanDate),  Info(rowText)};
+inline constexpr std::array kTable{Info(code),          Info(orderNo),    Info(side),      Info(orderQty),
+                                   Info(orderPrice),    Info(filledQty),  Info(fillPrice), Info(openQty),
+                                   Info(parentOrderNo), Info(orderTime),  Info(media),     Info(orderType),
+                                   Info(priceSeed),     Info(creditType), Info(loanDate),  Info(rowText)};
 static_assert(kTable.size() == 16 && Dense(kTable));
 }  // namespace order
 

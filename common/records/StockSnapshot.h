@@ -14,7 +14,7 @@ struct StockSnapshot {
     std::u16string shcode;
     std::u16string hname;
     std::u16string memo;
-    std::u16string regdt;   // YYYYMMDD
+    std::u16string regdt;  // YYYYMMDD
     std::u16string edYmd;
     std::u16string pxrYmd;  // the strip's numbers, ','-separated
     std::u16string soc;

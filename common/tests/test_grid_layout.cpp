@@ -530,7 +530,8 @@ TEST_F(GridSaveTest, ADamagedLayoutIsKeptAsideAndTold)
             bytes = Bytes(sound.substr(0, sound.size() - 10), true);  // the last column cut
             break;
         case Damage::Junk:
-            bytes = "\x7f" "ELF junk \x01\x02\x03 that is no layout";
+            bytes = "\x7f"
+                    "ELF junk \x01\x02\x03 that is no layout";
             break;
         default:
             break;

@@ -180,7 +180,8 @@ const std::vector<NumberCase> kNumberCases = {
     {"beyond 64 bits saturates", "<PKT><N>99999999999999999999</N></PKT>", 0, std::numeric_limits<std::int64_t>::max()},
     {"below 64 bits saturates", "<PKT><N>-99999999999999999999</N></PKT>", 0, std::numeric_limits<std::int64_t>::min()},
     {"no closing mark", "<PKT><N>12</PKT>", 4, 4},
-    {"a value longer than any number", "<PKT><N>00000000000000000000000000000000000000000000000000000000000000000000001,234</N></PKT>", 0, 1234},
+    {"a value longer than any number",
+     "<PKT><N>00000000000000000000000000000000000000000000000000000000000000000000001,234</N></PKT>", 0, 1234},
 };
 
 template <class P>

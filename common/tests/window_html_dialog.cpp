@@ -93,7 +93,9 @@ bool Until(const std::function<bool()>& done, std::chrono::milliseconds limit = 
 QString Eval(COVDlg& dlg, const QString& script)
 {
     std::optional<QString> answer;
-    static_cast<QWebEngineView*>(dlg.View().view())->page()->runJavaScript(script, [&](const QVariant& v) { answer = v.toString(); });
+    static_cast<QWebEngineView*>(dlg.View().view())->page()->runJavaScript(script, [&](const QVariant& v) {
+        answer = v.toString();
+    });
     EXPECT_TRUE(Until([&] { return answer.has_value(); }, 20s)) << script.toStdString();
     return answer.value_or(QString());
 }
@@ -170,9 +172,8 @@ TEST_F(HtmlDialog, PageOfTheServiceOriginReadsThePacketAndItsCommand27ReachesThe
     const std::size_t codeAt = quotes.find("\"code\":\"") + 8, priceAt = quotes.find("\"price\":") + 8;
     const QString firstCode = Q(quotes.substr(codeAt, 6).c_str());
     const QString firstPrice = Q(quotes.substr(priceAt, quotes.find(',', priceAt) - priceAt).c_str());
-    ASSERT_TRUE(Until([&] {
-        return Eval(dlg, Q("String(document.querySelectorAll('button[data-code]').length)")) == Q("20");
-    }));
+    ASSERT_TRUE(Until(
+        [&] { return Eval(dlg, Q("String(document.querySelectorAll('button[data-code]').length)")) == Q("20"); }));
     EXPECT_EQ(Eval(dlg, Q("String(OV.callPacket().indexOf('<OVSEQ>1234</OVSEQ>') > 0)")), Q("true"));
     EXPECT_EQ(Eval(dlg, Q("OV.callValue('missing') + '|' + OV.callValue('DLGTIT')")), Q("|종가검색기"));
 

@@ -80,9 +80,8 @@ TEST(TextCache, ClipsWhatDoesNotFitAndElidesToTheBox)
     const QString longText = QStringLiteral("셀트리온헬스케어 251,500 ▼ 3,500 -1.37%");
     const QRect narrow(20, 5, 60, 24);
     ov::TextCache cache;
-    const QRect clipped = Ink(Drawn([&](QPainter& p) {
-        cache.Draw(p, narrow, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, longText);
-    }));
+    const QRect clipped = Ink(Drawn(
+        [&](QPainter& p) { cache.Draw(p, narrow, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, longText); }));
     ASSERT_FALSE(clipped.isNull());
     EXPECT_TRUE(narrow.contains(clipped)) << clipped.right();
     const QImage plain = Drawn([&](QPainter& p) {
@@ -191,11 +190,13 @@ TEST(ElideRight, CutsAsElidedTextAtEveryWidth)
     spaced.setLetterSpacing(QFont::AbsoluteSpacing, 3);
     QFont bold = ovp::MakeFont(QStringLiteral("돋움"), 9);
     bold.setBold(true);
-    const QFont fonts[] = {ovp::MakeFont(QStringLiteral("굴림"), 9), bold, ovp::MakeFont(QStringLiteral("맑은고딕"), 10),
-                           QFont(QStringLiteral("Liberation Sans"), 8), spaced};
-    const QString texts[] = {QStringLiteral("현재가"), QStringLiteral("WWWWMMMM"), QStringLiteral("관심그룹 1"),
-                             QStringLiteral("iiii....llll"), QStringLiteral("약정금액(백만) ▲"),
-                             QStringLiteral("line\nbreak"), QStringLiteral("short\x9cs"), QString()};
+    const QFont fonts[] = {ovp::MakeFont(QStringLiteral("굴림"), 9), bold,
+                           ovp::MakeFont(QStringLiteral("맑은고딕"), 10), QFont(QStringLiteral("Liberation Sans"), 8),
+                           spaced};
+    const QString texts[] = {QStringLiteral("현재가"),           QStringLiteral("WWWWMMMM"),
+                             QStringLiteral("관심그룹 1"),       QStringLiteral("iiii....llll"),
+                             QStringLiteral("약정금액(백만) ▲"), QStringLiteral("line\nbreak"),
+                             QStringLiteral("short\x9cs"),       QString()};
     for (const QFont& font : fonts) {
         const QFontMetrics metrics(font);
         for (const QString& text : texts)

@@ -153,8 +153,10 @@ TEST(StockTile, ANewRecordRepaintsWhatChangedAndTheScreenMatchesAWholePaint)
     // What stands in the tile's backing store once the repaints it asked for are done.
     auto screen = [&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-        return QGuiApplication::primaryScreen()->grabWindow(tile->winId()).toImage().convertToFormat(
-            QImage::Format_RGB32);
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(tile->winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
     };
     screen();
     const std::vector<std::function<void(TileData&)>> steps = {

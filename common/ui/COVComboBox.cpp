@@ -9,7 +9,8 @@
 namespace ov {
 
 COVComboBox::COVComboBox(QWidget* parent)
-    : COVCombo(parent), arrow_(CommonResources().Bitmap(IDB_COMBO_ARROW)), textFont_(ovp::FaceFont(QStringLiteral("굴림"), 9))
+    : COVCombo(parent), arrow_(CommonResources().Bitmap(IDB_COMBO_ARROW)),
+      textFont_(ovp::FaceFont(QStringLiteral("굴림"), 9))
 {}
 
 void COVComboBox::SetControlFont(const QFont& f)

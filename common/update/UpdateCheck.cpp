@@ -147,8 +147,8 @@ bool VerifyManifestSignature(std::string_view manifestBytes, std::string_view si
     std::unique_ptr<EVP_MD_CTX, DigestDeleter> ctx(c->EVP_MD_CTX_new());
     return ctx && c->EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
            c->EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
-                            std::size_t(signature.size()), reinterpret_cast<const unsigned char*>(manifestBytes.data()),
-                            manifestBytes.size()) == 1;
+                               std::size_t(signature.size()),
+                               reinterpret_cast<const unsigned char*>(manifestBytes.data()), manifestBytes.size()) == 1;
 }
 
 std::u16string DecodeManifest(std::string_view bytes)

@@ -118,11 +118,11 @@ private:
     std::unique_ptr<RealTimeEvents> realtime_;
     int keepAliveTicks_ = 0;
     bool closing_ = false;
-    bool relayAway_ = false;        // the relay server could not be reached; the user was told
-    int relayTries_ = 0;            // connects since the relay last answered a logon
-    int relayWait_ = 0;             // keep-alive ticks to let pass before the next connect
+    bool relayAway_ = false;         // the relay server could not be reached; the user was told
+    int relayTries_ = 0;             // connects since the relay last answered a logon
+    int relayWait_ = 0;              // keep-alive ticks to let pass before the next connect
     ovp::UINT keepAlivePeriod_ = 0;  // ms; 0 until the first connect arms it
-    ovp::RateLimitedLog refusals_;  // refused close messages and copy-data (any thread)
+    ovp::RateLimitedLog refusals_;   // refused close messages and copy-data (any thread)
     // The broker login strings of the login and account submits; kept in memory only.
     std::string brokerId_, brokerPwd_, certPwd_, account_, accountPwd_;
 };

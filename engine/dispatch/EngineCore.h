@@ -130,7 +130,7 @@ private:
     ovp::PeriodicTimer autoBuyTick_;
     std::mutex deferredLock_;
     std::deque<std::function<void()>> deferred_;
-    bool closed_ = false;  // the library is gone: its late messages point at nothing
+    bool closed_ = false;         // the library is gone: its late messages point at nothing
     int brokerTries_ = 0;         // tries of the broker's server failed since its session was last up
     bool brokerWaiting_ = false;  // a failed try waits for the library's reload
     bool loginAnswered_ = false;  // a login result came since the last Login call

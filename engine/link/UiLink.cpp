@@ -174,8 +174,10 @@ std::unique_ptr<ov::EnginePacket> UiLink::TakeMissedNoticeLocked()
     notice->AddTagInt64(ov::tag::MISSED, static_cast<std::int64_t>(missed_));
     std::string kinds;
     for (const auto& [kind, n] : missedKinds_)
-        kinds.append(kinds.empty() ? "" : ",").append(std::to_string(ov::ToInt(kind))).append(":").append(
-            std::to_string(n));
+        kinds.append(kinds.empty() ? "" : ",")
+            .append(std::to_string(ov::ToInt(kind)))
+            .append(":")
+            .append(std::to_string(n));
     notice->AddTag(ov::tag::MISSED_KINDS, kinds);
     std::string lists;
     for (const auto& l : missedLists_)

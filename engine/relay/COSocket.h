@@ -5,8 +5,8 @@
 // above all, is dropped with a log line. The session counts as up only once the relay has answered
 // the logon: until then what the engine reports is kept in the outbox, in order, and sent before
 // anything else after that answer; a kept report leaves the outbox once the socket has taken it
-// whole, so a connection that goes first leaves it for the next logon. Connection, framing, the receive cap and the keep-alive timing
-// are the shared relay transport's. Main thread only (the socket's notifications arrive on the
+// whole, so a connection that goes first leaves it for the next logon. Connection, framing, the receive cap and the
+// keep-alive timing are the shared relay transport's. Main thread only (the socket's notifications arrive on the
 // thread's event loop).
 #include <cstdint>
 #include <deque>

@@ -20,8 +20,8 @@
 #include "common/packet/Packet.h"
 #include "common/records/CPKT.h"
 #include "engine/records/AUTOSTG.h"
-#include "engine/records/CJanData.h"
 #include "engine/records/AccountRecords.h"
+#include "engine/records/CJanData.h"
 #include "engine/records/JONGASTG.h"
 #include "engine/records/MMSTG.h"
 

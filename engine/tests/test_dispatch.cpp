@@ -934,8 +934,7 @@ TEST(Dispatch, StrategiesWatchTheirStocksInsideTheSignalListOrNotAndLetThemGoWhe
     EXPECT_TRUE(r.broker.unadvised.empty()) << "not before the second is up";
     r.now += 1;
     r.d.ReleaseUnwatchedWhenDue();
-    EXPECT_EQ(r.broker.unadvised,
-              (Feeds{{"S3_", "000660"}, {"YS3", "000660"}, {"K3_", "000660"}, {"YK3", "000660"}}));
+    EXPECT_EQ(r.broker.unadvised, (Feeds{{"S3_", "000660"}, {"YS3", "000660"}, {"K3_", "000660"}, {"YK3", "000660"}}));
     EXPECT_EQ(r.manager.Quote("000660"), nullptr);
     EXPECT_NE(r.manager.Quote("035720"), nullptr);
     // Watched again when a strategy comes back; a deletion and a new strategy of the same stock

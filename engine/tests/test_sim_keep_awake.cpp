@@ -17,8 +17,8 @@ protected:
 
     void SetUp() override
     {
-        bus = std::make_unique<ovp::test::PeerProcess>("dbus-daemon",
-                                                       std::vector<std::string>{"--session", "--nofork", "--print-address=1"});
+        bus = std::make_unique<ovp::test::PeerProcess>(
+            "dbus-daemon", std::vector<std::string>{"--session", "--nofork", "--print-address=1"});
         ASSERT_TRUE(bus->Started()) << "dbus-daemon";
         std::string address;
         ASSERT_TRUE(Line(*bus, address));

@@ -176,7 +176,8 @@ TEST_F(ChangeRoad, AChangeOfAFilledOrderIsToldRefusedAndOneOfAnOpenOrderIsPlaced
          "<PKT><GBN>1006</GBN><IDX>4</IDX><ODRNO>1011</ODRNO><SHCODE>005930</SHCODE><QTY>10</QTY></PKT>", "1",
          "이미 체결된 주문이라 취소할 수 없습니다."},
         {"정정 of the filled order",
-         "<PKT><GBN>1006</GBN><IDX>3</IDX><ODRNO>1011</ODRNO><SHCODE>005930</SHCODE><QTY>10</QTY><PRC>69900</PRC></PKT>",
+         "<PKT><GBN>1006</GBN><IDX>3</IDX><ODRNO>1011</ODRNO><SHCODE>005930</SHCODE><QTY>10</QTY><PRC>69900</PRC></"
+         "PKT>",
          "1", "이미 체결된 주문이라 정정할 수 없습니다."},
         {"취소 of an order the broker does not know",
          "<PKT><GBN>1006</GBN><IDX>4</IDX><ODRNO>9999</ODRNO><SHCODE>005930</SHCODE><QTY>10</QTY></PKT>", "1",

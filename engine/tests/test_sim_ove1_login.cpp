@@ -110,12 +110,12 @@ protected:
         const int fd = ::open((folder / "engine.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         const int saved2 = ::dup(2);
         ::dup2(fd, 2);
-        pid = ovp::StartProgram("/usr/bin/setsid",
-                                {"dbus-run-session", ovp::test::SessionBusConfigArgument(folder), "--", "sh", "-c", script},
-                                {"HOME=" + (folder / "home").string(), "DIR=" + folder.string(),
-                                 "SEED=" + (bin / "ove1_config_seed").string(), "OVE1_UI_TOKEN=" + std::string(kLoginToken),
-                                 "OVE1_TEST_ANSWERS=1,1,1,1", "SKCOMMIF_HOME=" + (folder / "kit").string(),
-                                 "DBUS_SESSION_BUS_ADDRESS="});
+        pid = ovp::StartProgram(
+            "/usr/bin/setsid",
+            {"dbus-run-session", ovp::test::SessionBusConfigArgument(folder), "--", "sh", "-c", script},
+            {"HOME=" + (folder / "home").string(), "DIR=" + folder.string(),
+             "SEED=" + (bin / "ove1_config_seed").string(), "OVE1_UI_TOKEN=" + std::string(kLoginToken),
+             "OVE1_TEST_ANSWERS=1,1,1,1", "SKCOMMIF_HOME=" + (folder / "kit").string(), "DBUS_SESSION_BUS_ADDRESS="});
         ::dup2(saved2, 2);
         ::close(saved2);
         ::close(fd);

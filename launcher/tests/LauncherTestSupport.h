@@ -54,8 +54,7 @@ struct Site {
     Site(std::uint16_t relayPort = 8484)
         : server(std::make_unique<WebServer>(WebOptions{})), web(*server),
           update(web, UpdateSiteOptions{.relayPort = relayPort})
-    {
-    }
+    {}
     ~Site() { server.reset(); }
     Site(const Site&) = delete;
     Site& operator=(const Site&) = delete;

@@ -476,7 +476,8 @@ TEST(OV2Run, LaunchersOfOneFolderUpdateOneAtATime)
     StartLauncher(c, folder, site.update.ManifestUrl());
     std::string saidB, saidC;
     const std::string waits = "waiting for it";
-    for (int i = 0; i < 600 && (saidB.find(waits) == std::string::npos || saidC.find(waits) == std::string::npos); ++i) {
+    for (int i = 0; i < 600 && (saidB.find(waits) == std::string::npos || saidC.find(waits) == std::string::npos);
+         ++i) {
         b.waitForReadyRead(25);
         c.waitForReadyRead(25);
         saidB += b.readAllStandardError().toStdString();

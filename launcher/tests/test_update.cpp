@@ -226,7 +226,8 @@ TEST(Update, RecordsThatCannotBeInstalledHereLeaveTheOthersAlone)
 
 // The maker's key of a release build: not the committed test key.
 constexpr char kReleaseKey[] =
-    "-----BEGIN PUBLIC KEY-----\nMCowBQYDK2VwAyEAMXpA9e3IM2xXYhXRM45BiYGyIKK2HqEQgbWJX2YbqlU=\n-----END PUBLIC KEY-----\n";
+    "-----BEGIN PUBLIC KEY-----\nMCowBQYDK2VwAyEAMXpA9e3IM2xXYhXRM45BiYGyIKK2HqEQgbWJX2YbqlU=\n-----END PUBLIC "
+    "KEY-----\n";
 
 // Which manifests are trusted: an older one than the last accepted is refused (the same one again
 // is not), one without a serial is refused, a build without a key installs nothing and says why, a
@@ -250,7 +251,9 @@ TEST(Update, OnlyATrustedManifestNoOlderThanTheLastIsApplied)
         {"an older genuine manifest", [&] { site.update.SetSerial(150); }, testKey, text::kRollback},
         {"the committed test key on a release build", [] {}, kReleaseKey, text::kBadSignature},
         {"a manifest over its cap",
-         [] { ovp::SetLimitsFor(ovp::DownloadKind::Manifest, {200, std::chrono::seconds(5), std::chrono::seconds(10)}); },
+         [] {
+             ovp::SetLimitsFor(ovp::DownloadKind::Manifest, {200, std::chrono::seconds(5), std::chrono::seconds(10)});
+         },
          testKey, text::kManifestFailed},
     };
     const fs::path folder = FreshFolder("trust");
@@ -445,17 +448,19 @@ TEST(Update, AMisbehavingServerEndsTheDownloadWithinItsLimits)
     const std::string size = std::to_string(StandIn("v2").size());
     for (F fault : {F::Stall, F::Endless, F::Huge, F::Trickle, F::Cut}) {
         for (const bool archive : {false, true}) {
-            SCOPED_TRACE(std::string(ovp::test::MisbehavingHttpServer::Path(fault)) + (archive ? " archive" : " manifest"));
+            SCOPED_TRACE(std::string(ovp::test::MisbehavingHttpServer::Path(fault)) +
+                         (archive ? " archive" : " manifest"));
             const fs::path folder = FreshFolder("misbehaving");
             Write(folder / "OV2", StandIn("v1"));
             UpdateRun run(folder);
             const long long sentBefore = bad.bytesSent();
             const auto begin = std::chrono::steady_clock::now();
             if (archive) {
-                const std::string m = "\xEF\xBB\xBF<PKT><RTN>OK</RTN><SERIAL>7</SERIAL></PKT><PKT><TYPE>FILE</TYPE><DIR>"
-                                      "APPPATH</DIR><FILE>OV2</FILE><URL>" +
-                                      bad.Url(fault) + "</URL><SIZE>" + size + "</SIZE><SHA256>" +
-                                      ov::update::Sha256Hex(StandIn("v2")) + "</SHA256></PKT>";
+                const std::string m =
+                    "\xEF\xBB\xBF<PKT><RTN>OK</RTN><SERIAL>7</SERIAL></PKT><PKT><TYPE>FILE</TYPE><DIR>"
+                    "APPPATH</DIR><FILE>OV2</FILE><URL>" +
+                    bad.Url(fault) + "</URL><SIZE>" + size + "</SIZE><SHA256>" + ov::update::Sha256Hex(StandIn("v2")) +
+                    "</SHA256></PKT>";
                 EXPECT_TRUE(run.update.Apply(m, SignUpdateManifest(m)));
                 EXPECT_TRUE(run.Told(text::kFileFailed));
             } else {

@@ -210,7 +210,8 @@ TEST(LauncherWindow, EveryMessageCanBeRead)
     QPlainTextEdit& area = *view.NoticeArea();
     ASSERT_EQ(area.document()->blockCount(), kRecords);
     for (int i = 0; i < kRecords; ++i)
-        EXPECT_TRUE(area.toPlainText().contains(QStringLiteral("module%1.dll 파일은 설치할 수 없는 위치에 있어").arg(i)));
+        EXPECT_TRUE(
+            area.toPlainText().contains(QStringLiteral("module%1.dll 파일은 설치할 수 없는 위치에 있어").arg(i)));
     EXPECT_TRUE(area.isVisible());
     EXPECT_GT(area.verticalScrollBar()->maximum(), 0) << "more than the area shows: it scrolls";
     EXPECT_EQ(area.verticalScrollBar()->value(), area.verticalScrollBar()->maximum()) << "the newest in view";

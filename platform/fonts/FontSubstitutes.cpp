@@ -89,8 +89,8 @@ void HintTextFully()
     <edit name="hintstyle" mode="assign"><const>hintfull</const></edit>
   </match>
 </fontconfig>)";
-    done = FcInit() && FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(),
-                                                        reinterpret_cast<const FcChar8*>(kRule), FcTrue);
+    done = FcInit() &&
+           FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(kRule), FcTrue);
 }
 
 void RegisterLatinInKoreanFonts()
@@ -121,7 +121,8 @@ void RegisterLatinInKoreanFonts()
         const std::string_view name(reinterpret_cast<const char*>(family));
         FcLangSet* langs = nullptr;
         if ((name != kKorean && name != kKoreanFixed) ||
-            FcPatternGetLangSet(font, FC_LANG, 0, &langs) != FcResultMatch || FcLangSetHasLang(langs, en) == FcLangEqual)
+            FcPatternGetLangSet(font, FC_LANG, 0, &langs) != FcResultMatch ||
+            FcLangSetHasLang(langs, en) == FcLangEqual)
             continue;
         FcLangSet* withEnglish = FcLangSetCopy(langs);
         FcPattern* copy = FcPatternDuplicate(font);

@@ -19,10 +19,11 @@ public:
     {
         QObject::connect(view_, &QWebEngineView::loadFinished, this, &HtmlPanel::loadFinished);
         // A load that another one replaced is stopped, not failed.
-        QObject::connect(view_->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-            if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
-                emit loadFailed(info.url());
-        });
+        QObject::connect(view_->page(), &QWebEnginePage::loadingChanged, this,
+                         [this](const QWebEngineLoadingInfo& info) {
+                             if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+                                 emit loadFailed(info.url());
+                         });
     }
 
     void enableBridge(HtmlBridgeConfig config, HtmlBridgeHandler& handler) override

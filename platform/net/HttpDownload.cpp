@@ -41,7 +41,8 @@ DownloadResult Transfer(const QUrl& url, const QString& path, const DownloadOpti
     result.bytes = t.received;
     result.status = t.status;
     const DownloadFailure failure = t.failure;
-    if (failure != DownloadFailure::None && failure != DownloadFailure::Network && failure != DownloadFailure::CutShort) {
+    if (failure != DownloadFailure::None && failure != DownloadFailure::Network &&
+        failure != DownloadFailure::CutShort) {
         result.failure = failure;
         result.error = t.error;
     } else if (result.status != 0 && result.status != 200) {

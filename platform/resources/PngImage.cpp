@@ -79,8 +79,7 @@ void Turn(int color, const png_byte* in, QRgb* out, png_uint_32 width, const std
 // Decodes into `image` through `rows` and `line`, all the caller's: an error jumps back to the
 // setjmp here and leaves nothing of this frame to destroy. False for an error or a form left to
 // Qt's reader.
-bool ReadInto(png_structp png, png_infop info, QImage& image, std::vector<png_bytep>& rows,
-              std::vector<png_byte>& line)
+bool ReadInto(png_structp png, png_infop info, QImage& image, std::vector<png_bytep>& rows, std::vector<png_byte>& line)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
@@ -95,8 +94,7 @@ bool ReadInto(png_structp png, png_infop info, QImage& image, std::vector<png_by
         return false;
     if (depth == 16 && (color & PNG_COLOR_MASK_ALPHA))
         return false;
-    if (width == 0 || height == 0 || width > 32767 || height > 32767 ||
-        std::size_t(width) * height * 4 > kMaxBytes)
+    if (width == 0 || height == 0 || width > 32767 || height > 32767 || std::size_t(width) * height * 4 > kMaxBytes)
         return false;
     const bool alpha = (color & PNG_COLOR_MASK_ALPHA) || keyed;
     if (TurnedHere(color, depth, interlace)) {

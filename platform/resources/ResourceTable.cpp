@@ -2,9 +2,9 @@
 
 #include <charconv>
 #include <cstdio>
-#include <utility>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include <QImageReader>
 #include <QPixmap>

@@ -202,18 +202,15 @@ private:
         const int any = anyPath_.load();
         const auto is = [&](Fault f) { return path.rfind(Path(f), 0) == 0 || any == int(f); };
         if (is(Fault::Stall)) {
-            while (Wait(fd, std::chrono::milliseconds(1000))) {
-            }
+            while (Wait(fd, std::chrono::milliseconds(1000))) {}
         } else if (is(Fault::Endless) || is(Fault::Huge)) {
             std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n";
             head += is(Fault::Huge) ? "Content-Length: 8589934592\r\n\r\n" : "\r\n";
             if (Send(fd, head))
-                while (Send(fd, block)) {
-                }
+                while (Send(fd, block)) {}
         } else if (is(Fault::Trickle)) {
             if (Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n"))
-                for (int i = 0; i < 1000 && Send(fd, "x") && Wait(fd, trickleGap_); ++i) {
-                }
+                for (int i = 0; i < 1000 && Send(fd, "x") && Wait(fd, trickleGap_); ++i) {}
         } else if (is(Fault::Cut)) {
             Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2000\r\nConnection: close\r\n\r\n" + std::string(1000, 'x'));
         } else if (is(Fault::Chunked)) {
@@ -230,18 +227,15 @@ private:
             for (std::size_t at = 0; at < out.size(); at += 7)
                 if (!Send(fd, out.substr(at, 7)))
                     return;
-            while (Wait(fd, std::chrono::milliseconds(1000))) {
-            }
+            while (Wait(fd, std::chrono::milliseconds(1000))) {}
         } else if (is(Fault::Flood)) {
             if (Send(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"))
-                while (Send(fd, "10000\r\n" + block + "\r\n")) {
-                }
+                while (Send(fd, "10000\r\n" + block + "\r\n")) {}
         } else if (is(Fault::ChunkCut)) {
             Send(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nabcd\r\n10\r\nabc");
         } else if (is(Fault::Overlong)) {
             if (Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n"))
-                while (Send(fd, block)) {
-                }
+                while (Send(fd, block)) {}
         } else if (is(Fault::Error)) {
             Send(fd, "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 6\r\nConnection: close\r\n\r\nbroken");
         } else if (is(Fault::Moved)) {
@@ -250,14 +244,12 @@ private:
             Send(fd, "HTTP/1.1 302 Found\r\nLocation: " + Origin() + path + "\r\nContent-Length: 0\r\n\r\n");
         } else if (is(Fault::FloodHead)) {
             if (Send(fd, "HTTP/1.1 200 OK\r\nX-Flood: "))
-                while (Send(fd, block)) {
-                }
+                while (Send(fd, block)) {}
         } else if (is(Fault::ContinueFlood)) {
             std::string interim;
             while (interim.size() < block.size())
                 interim += "HTTP/1.1 100 Continue\r\n\r\n";
-            while (Send(fd, interim)) {
-            }
+            while (Send(fd, interim)) {}
         } else if (is(Fault::Garbage)) {
             Send(fd, "SSH-2.0-OpenSSH_9.2\r\n\r\n");
         } else {

@@ -25,7 +25,8 @@ inline std::string SessionBusConfigArgument(const std::filesystem::path& folder)
 <busconfig>
   <type>session</type>
   <keep_umask/>
-  <listen>unix:abstract=)" << name << R"(</listen>
+  <listen>unix:abstract=)"
+                        << name << R"(</listen>
   <auth>EXTERNAL</auth>
   <standard_session_servicedirs/>
   <policy context="default">

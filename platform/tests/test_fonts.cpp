@@ -100,8 +100,8 @@ TEST(FontSubstitutes, FaceFontIsTheSubstitutedFont)
         QString face;
         int points;
         int weight;
-    } cases[] = {{"굴림", 9, -1}, {"굴림", 9, QFont::Bold}, {"돋움", 8, -1}, {"Arial", 8, -1}, {"나눔고딕", 13, -1},
-                 {"Tahoma", 9, -1}};
+    } cases[] = {{"굴림", 9, -1},  {"굴림", 9, QFont::Bold}, {"돋움", 8, -1},
+                 {"Arial", 8, -1}, {"나눔고딕", 13, -1},     {"Tahoma", 9, -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.face.toStdString());
         const QFont face(c.face, c.points, c.weight);

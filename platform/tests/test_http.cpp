@@ -24,10 +24,10 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpDownload.h"
 #include "platform/net/HttpTransfer.h"
-#include "platform/tests/QStringPrinter.h"
-#include "platform/tests/QtEventWait.h"
 #include "platform/testing/LoopbackListener.h"
 #include "platform/testing/MisbehavingHttpServer.h"
+#include "platform/tests/QStringPrinter.h"
+#include "platform/tests/QtEventWait.h"
 
 using namespace ovp;
 
@@ -133,24 +133,22 @@ private:
 };
 
 // A certificate and key made for 127.0.0.1 alone, for the TLS server below; the tests trust it.
-constexpr const char* kTestCertificate =
-    "-----BEGIN CERTIFICATE-----\n"
-    "MIIBkDCCATagAwIBAgIUbnqZEcVsS/0VF02ldrRmiM78Mp4wCgYIKoZIzj0EAwIw\n"
-    "FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIxNjE1NTcyMFoYDzIxMjYxMTIy\n"
-    "MTU1NzIwWjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO\n"
-    "PQMBBwNCAAQ4Xe3vp303RODq+SPs3Ublp7XsU5coCMdqZZNyikJDCh6YoeSVmNdP\n"
-    "enGlOxSN65POurOKIOkduKZvLJu3QIQCo2QwYjAdBgNVHQ4EFgQUKMShpPyYKaa9\n"
-    "84A2CbjTMT9CdDIwHwYDVR0jBBgwFoAUKMShpPyYKaa984A2CbjTMT9CdDIwDwYD\n"
-    "VR0TAQH/BAUwAwEB/zAPBgNVHREECDAGhwR/AAABMAoGCCqGSM49BAMCA0gAMEUC\n"
-    "IDK6bbQRA1R/8lLMxi14GmIJSFUhBzMFd8aPNi2yBwlFAiEAiiWISU32Ps0VAFrL\n"
-    "a08Kaxf2nvDAkMuJ0qk3G3sFleo=\n"
-    "-----END CERTIFICATE-----\n";
-constexpr const char* kTestKey =
-    "-----BEGIN PRIVATE KEY-----\n"
-    "MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQggsfVglnaOombJ7vf\n"
-    "z7q9/VgcgrQ/LGj8sjElrUOimi+hRANCAAQ4Xe3vp303RODq+SPs3Ublp7XsU5co\n"
-    "CMdqZZNyikJDCh6YoeSVmNdPenGlOxSN65POurOKIOkduKZvLJu3QIQC\n"
-    "-----END PRIVATE KEY-----\n";
+constexpr const char* kTestCertificate = "-----BEGIN CERTIFICATE-----\n"
+                                         "MIIBkDCCATagAwIBAgIUbnqZEcVsS/0VF02ldrRmiM78Mp4wCgYIKoZIzj0EAwIw\n"
+                                         "FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIxNjE1NTcyMFoYDzIxMjYxMTIy\n"
+                                         "MTU1NzIwWjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO\n"
+                                         "PQMBBwNCAAQ4Xe3vp303RODq+SPs3Ublp7XsU5coCMdqZZNyikJDCh6YoeSVmNdP\n"
+                                         "enGlOxSN65POurOKIOkduKZvLJu3QIQCo2QwYjAdBgNVHQ4EFgQUKMShpPyYKaa9\n"
+                                         "84A2CbjTMT9CdDIwHwYDVR0jBBgwFoAUKMShpPyYKaa984A2CbjTMT9CdDIwDwYD\n"
+                                         "VR0TAQH/BAUwAwEB/zAPBgNVHREECDAGhwR/AAABMAoGCCqGSM49BAMCA0gAMEUC\n"
+                                         "IDK6bbQRA1R/8lLMxi14GmIJSFUhBzMFd8aPNi2yBwlFAiEAiiWISU32Ps0VAFrL\n"
+                                         "a08Kaxf2nvDAkMuJ0qk3G3sFleo=\n"
+                                         "-----END CERTIFICATE-----\n";
+constexpr const char* kTestKey = "-----BEGIN PRIVATE KEY-----\n"
+                                 "MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQggsfVglnaOombJ7vf\n"
+                                 "z7q9/VgcgrQ/LGj8sjElrUOimi+hRANCAAQ4Xe3vp303RODq+SPs3Ublp7XsU5co\n"
+                                 "CMdqZZNyikJDCh6YoeSVmNdPenGlOxSN65POurOKIOkduKZvLJu3QIQC\n"
+                                 "-----END PRIVATE KEY-----\n";
 
 // While it lives, the downloads of this process trust the test certificate (and nothing else).
 class TrustTestCertificate {
@@ -612,8 +610,8 @@ TEST(DownloadLimits, EachKindHasItsCapAndAnArchiveThatOfItsSignedSize)
     EXPECT_LE(LimitsFor(DownloadKind::Signature).maxBytes, 4096);
     EXPECT_LE(LimitsFor(DownloadKind::NewsPage).maxBytes, 1 << 20);
     EXPECT_LT(LimitsFor(DownloadKind::ReplayDay).maxBytes, 60 << 20);
-    for (DownloadKind k : {DownloadKind::Manifest, DownloadKind::TrainingDay, DownloadKind::ReplayDay,
-                           DownloadKind::NewsPage}) {
+    for (DownloadKind k :
+         {DownloadKind::Manifest, DownloadKind::TrainingDay, DownloadKind::ReplayDay, DownloadKind::NewsPage}) {
         EXPECT_GT(LimitsFor(k).stall.count(), 0);
         EXPECT_LE(LimitsFor(k).total.count(), 120'000);
     }

@@ -308,8 +308,8 @@ TEST(ResourceTableLookup, BitmapsStringsMenusAndMissingIds)
     EXPECT_EQ(table.Bitmap(102).toImage(), bmp.toImage());
     // Sized from its header first (a button is made before it draws its face), then drawn: the
     // same picture, decoded only when drawn.
-    const ResourceTable sized("kit-test", {{100, ResourceKind::Bitmap, "blue-square.png"},
-                                           {102, ResourceKind::Bitmap, "png-named-bmp.bmp"}});
+    const ResourceTable sized(
+        "kit-test", {{100, ResourceKind::Bitmap, "blue-square.png"}, {102, ResourceKind::Bitmap, "png-named-bmp.bmp"}});
     for (int id : {100, 102}) {
         EXPECT_EQ(sized.BitmapSize(id), QSize(16, 16)) << id;
         EXPECT_EQ(sized.BitmapSize(id), QSize(16, 16)) << id;

@@ -183,14 +183,16 @@ TEST_P(WatchRest, ASteadyStreamIsReadOncePerRestInOrderAndAQuietRestAnswersTheNe
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_FALSE(stream.outOfOrder.load());
     EXPECT_GT(stream.written.load(), 100u);
-    EXPECT_LE(stream.runs.load(), elapsed / kRest + 2) << "runs over " << std::chrono::duration<double>(elapsed).count() << " s";
+    EXPECT_LE(stream.runs.load(), elapsed / kRest + 2)
+        << "runs over " << std::chrono::duration<double>(elapsed).count() << " s";
 
     // Quiet for longer than a rest: the rest ends with nothing waiting, and the next number is
     // read when it comes.
     watcher.waitFor([] { return false; }, 3 * kRest);
     const int runsBefore = stream.runs.load();
     stream.write(stream.written.load());
-    ASSERT_TRUE(watcher.waitFor([&] { return stream.allReceived(); }, 5s)) << "a number after a quiet rest was never read";
+    ASSERT_TRUE(watcher.waitFor([&] { return stream.allReceived(); }, 5s))
+        << "a number after a quiet rest was never read";
     EXPECT_EQ(stream.runs.load(), runsBefore + 1);
     EXPECT_FALSE(stream.outOfOrder.load());
 }

@@ -93,8 +93,8 @@ bool ThreadQueue::blockOwner(std::unique_lock<std::mutex>& lock,
         }
         timespec limit{};
         if (until) {
-            const auto left = std::max<std::int64_t>(
-                0, std::chrono::duration_cast<std::chrono::nanoseconds>(*until - now).count());
+            const auto left =
+                std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(*until - now).count());
             limit.tv_sec = time_t(left / 1'000'000'000);
             limit.tv_nsec = long(left % 1'000'000'000);
         }

@@ -85,7 +85,7 @@ public:
     bool WaitForRealTimeRegistration(std::chrono::milliseconds timeout) const;
 
     // --- switches ---
-    void CloseChannel(int channel);                // closes the open connections of a channel
+    void CloseChannel(int channel);  // closes the open connections of a channel
     // The server away (stopped, its machine down): every connection closed and connects refused;
     // back, it listens on the same ports again.
     void SetAway(bool away);
@@ -154,7 +154,7 @@ private:
     // Held while the handler runs, and by SetMessageHandler: a handler taken away (its script
     // going) has returned by then, so it never runs on in a script that is gone.
     std::mutex handlerCall_;
-    std::vector<std::function<void()>> pending_;                    // switch actions run on the server thread
+    std::vector<std::function<void()>> pending_;  // switch actions run on the server thread
     int nextConn_ = 1;
     bool nextIsRealTime_ = false;                            // server thread only
     std::chrono::steady_clock::time_point lastKeepAlive_{};  // server thread only

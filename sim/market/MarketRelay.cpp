@@ -259,7 +259,8 @@ void MarketRelay::State::OnPacket(int session, const std::string& text)
                 strips += code + "|" +
                           marketwire::StripText(model.Stocks()[std::size_t(stock)], model.Quote(stock), today) + "\n";
         if (!strips.empty())
-            Push(session, "<PKT>" + marketwire::Element("GBN", "3024") + marketwire::Element("DATA", strips) + "</PKT>");
+            Push(session,
+                 "<PKT>" + marketwire::Element("GBN", "3024") + marketwire::Element("DATA", strips) + "</PKT>");
         break;
     }
     case 3025: {

@@ -16,7 +16,7 @@ struct MarketStock {
     int prevClose = 0;   // the base of the day's change, on a tick
     int upperLimit = 0;  // the day's limits of prevClose as the exchange sets them (ov::DailyPriceLimits)
     int lowerLimit = 0;
-    double weight = 1;   // share of the market's trades and of its index
+    double weight = 1;  // share of the market's trades and of its index
     std::int64_t prevVolume = 0;
     int marginRate = 100;  // ET_SJKRATE: the deposit rate of a credit buy in percent; 100 allows no credit
 

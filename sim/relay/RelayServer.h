@@ -51,7 +51,7 @@ struct RelayFaults {
 };
 
 struct RelayOptions {
-    std::uint16_t port = 0;            // 0: any free port
+    std::uint16_t port = 0;              // 0: any free port
     std::filesystem::path dataFolder{};  // empty: every member is accepted with empty lists
     // Where the member's own lists, as the user interface changes them, are kept across restarts
     // (<keep>/<seq>/groups.txt, alarms.txt, closes.txt, read back at the member's first request);

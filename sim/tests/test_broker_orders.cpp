@@ -268,7 +268,8 @@ TEST(BrokerOrders, ModificationsAndCancellationsChangeTheOpenOrdersAndAreConfirm
     EXPECT_EQ(openOrders.substr(168, 10), "0000001002");
 
     // An order that is not open, or changes while they are refused: the desk keeps its orders.
-    const BrokerAnswer none = Read(script.Answer(Request("CSPAT00800", 'B', 154, ChangeOrder(1001, "005930", 1, "", 0))));
+    const BrokerAnswer none =
+        Read(script.Answer(Request("CSPAT00800", 'B', 154, ChangeOrder(1001, "005930", 1, "", 0))));
     EXPECT_EQ(none.data, "");
     EXPECT_NE(none.message.find(SimBrokerScript::Utf8ToCp949("취소할 주문이 없습니다.")), std::string::npos);
     desk.RefuseChanges(true);
@@ -325,7 +326,8 @@ struct Exchange {
     }
     std::string Modify(int no, const std::string& stock, int qty, int price)
     {
-        const BrokerAnswer a = Read(script.Answer(Request("CSPAT00700", 'B', 154, ChangeOrder(no, stock, qty, "00", price))));
+        const BrokerAnswer a =
+            Read(script.Answer(Request("CSPAT00700", 'B', 154, ChangeOrder(no, stock, qty, "00", price))));
         return a.data.size() >= 180 ? a.data.substr(170, 10) : a.message;
     }
     // The book the market leaves: one level a side.
@@ -380,7 +382,8 @@ TEST(BrokerExchange, PricesOffTheTickOrPastTheDaysLimitsAreRefusedAsTheBrokerAns
         EXPECT_EQ(x.Order(c.stock, 1, c.price, c.side, c.hocode), SimBrokerScript::Utf8ToCp949(c.answer)) << c.what;
     EXPECT_EQ(x.desk.Orders().size(), 4u) << "refused orders are not kept";
     // A modification is checked as a new order is: refused, the order stays as it was.
-    EXPECT_EQ(x.Modify(1002, "000660", 1, 88250), SimBrokerScript::Utf8ToCp949("02705 주문가격이 호가단위에 맞지 않습니다."));
+    EXPECT_EQ(x.Modify(1002, "000660", 1, 88250),
+              SimBrokerScript::Utf8ToCp949("02705 주문가격이 호가단위에 맞지 않습니다."));
     EXPECT_EQ(x.Open(1002), 1);
     EXPECT_EQ(x.desk.PriceRefusal("000660", "00", 140000), "");
 }
@@ -390,8 +393,8 @@ TEST(BrokerExchange, LimitOrdersRestUntilTheBookReachesThemAndThenFillAtTheirOwn
     Exchange x;
     using F = std::tuple<int, std::int64_t, int>;
     // Taken before any book: nothing to trade against yet.
-    ASSERT_EQ(x.Order("000660", 2, 139000, '2'), "0000001001");  // a buy under the ask: rests
-    ASSERT_EQ(x.Order("000660", 2, 141000, '1'), "0000001002");  // a sell over the bid: rests
+    ASSERT_EQ(x.Order("000660", 2, 139000, '2'), "0000001001");   // a buy under the ask: rests
+    ASSERT_EQ(x.Order("000660", 2, 141000, '1'), "0000001002");   // a sell over the bid: rests
     ASSERT_EQ(x.Order("000660", 4, 0, '2', "03"), "0000001003");  // a market buy: the ask holds 3
     x.Quote(140500, 3, 140000, 5);
     EXPECT_EQ(x.Fills(), (std::vector<F>{{1003, 3, 140500}}));
@@ -407,8 +410,7 @@ TEST(BrokerExchange, LimitOrdersRestUntilTheBookReachesThemAndThenFillAtTheirOwn
     EXPECT_EQ(x.Open(1001), 1);
     EXPECT_EQ(x.Open(1003), 1);
     x.Quote(138500, 10, 138000, 5);
-    EXPECT_EQ(x.Fills(),
-              (std::vector<F>{{1003, 3, 140500}, {1001, 1, 139000}, {1001, 1, 139000}, {1003, 1, 138500}}));
+    EXPECT_EQ(x.Fills(), (std::vector<F>{{1003, 3, 140500}, {1001, 1, 139000}, {1001, 1, 139000}, {1003, 1, 138500}}));
     EXPECT_EQ(x.Open(1001), 0);
 
     // The bid jumps over the resting sell: it sells at its own price too.
@@ -542,7 +544,9 @@ TEST(BrokerExchange, TheQuoteQueryAnswersWithTheDesksLastTrade)
     SimBrokerServer server;
     SimBrokerScript script(std::filesystem::path("no-such-folder"));
     SimOrderDesk desk(script, server);
-    const auto quote = [&](const std::string& code) { return Read(script.Answer(Request("t1101", 'A', 0, code + " "))); };
+    const auto quote = [&](const std::string& code) {
+        return Read(script.Answer(Request("t1101", 'A', 0, code + " ")));
+    };
     EXPECT_TRUE(quote("035720").error) << "no trade and no reply file";
     desk.SendQuote({.code = "035720", .price = 48000, .open = 47000, .ask = 48050, .bid = 47950});
     const BrokerAnswer a = quote("035720");
@@ -553,10 +557,10 @@ TEST(BrokerExchange, TheQuoteQueryAnswersWithTheDesksLastTrade)
         std::size_t at, width;
         std::string text;
     };
-    for (const Field& f : {Field{21, 8, Zeros("48000", 8)}, Field{30, 1, "2"}, Field{32, 8, Zeros("1000", 8)},
-                           Field{41, 6, "002.13"}, Field{70, 8, Zeros("48050", 8)}, Field{79, 8, Zeros("47950", 8)},
-                           Field{899, 6, "035720"}, Field{924, 8, Zeros("47000", 8)}, Field{933, 8, Zeros("48000", 8)},
-                           Field{942, 8, Zeros("47000", 8)}})
+    for (const Field& f :
+         {Field{21, 8, Zeros("48000", 8)}, Field{30, 1, "2"}, Field{32, 8, Zeros("1000", 8)}, Field{41, 6, "002.13"},
+          Field{70, 8, Zeros("48050", 8)}, Field{79, 8, Zeros("47950", 8)}, Field{899, 6, "035720"},
+          Field{924, 8, Zeros("47000", 8)}, Field{933, 8, Zeros("48000", 8)}, Field{942, 8, Zeros("47000", 8)}})
         EXPECT_EQ(d.substr(f.at, f.width), f.text) << "at " << f.at;
     EXPECT_TRUE(quote("000660").error) << "another stock has no trade";
 }
@@ -573,9 +577,9 @@ TEST(BrokerOrders, TheAccountsAnswersAreComputedFromTheDesksFills)
     orderable.FollowCash([&] { return desk.Buyable(); });
     desk.Hold("000660", 10, 141000);
     const auto order = [&](const std::string& stock, int qty, int price, char side) {
-        return std::atoi(
-            Read(script.Answer(Request("CSPAT00601", 'B', 154, NewOrder(stock, qty, price, side)))).data.substr(193, 10)
-                .c_str());
+        return std::atoi(Read(script.Answer(Request("CSPAT00601", 'B', 154, NewOrder(stock, qty, price, side))))
+                             .data.substr(193, 10)
+                             .c_str());
     };
     ASSERT_TRUE(desk.FillOrder(order("000660", 10, 133000, '1')));
     ASSERT_TRUE(desk.FillOrder(order("035720", 10, 47000, '2')));
@@ -592,8 +596,9 @@ TEST(BrokerOrders, TheAccountsAnswersAreComputedFromTheDesksFills)
     EXPECT_EQ(account.substr(352, 16), Zeros("10860000", 16)) << "the deposit";
     EXPECT_EQ(account.substr(448, 16), Zeros("10812000", 16)) << "buyable: the open buy's 48,000 held back";
     EXPECT_EQ(account.substr(528, 16), Zeros("1330000", 16)) << "the day's sales";
-    EXPECT_EQ(Read(script.Answer(Request("CSPBQ00200", 'D', 226, CashQuery("035720", "48000.00")))).data.substr(623, 16),
-              Zeros("225", 16));
+    EXPECT_EQ(
+        Read(script.Answer(Request("CSPBQ00200", 'D', 226, CashQuery("035720", "48000.00")))).data.substr(623, 16),
+        Zeros("225", 16));
 }
 
 // The holdings keep what the shares cost exactly and show the average rounded once: three buys of
@@ -607,9 +612,10 @@ TEST(BrokerOrders, HoldingsKeepTheirExactCostAndTheExecutedListHoldsOnlyFills)
     SimOrderDesk desk(script, server);
     desk.Hold("005930", 1, 70000);
     const auto order = [&](int qty, int price, char side) {
-        const int no = std::atoi(
-            Read(script.Answer(Request("CSPAT00601", 'B', 154, NewOrder("000660", qty, price, side)))).data.substr(193, 10)
-                .c_str());
+        const int no =
+            std::atoi(Read(script.Answer(Request("CSPAT00601", 'B', 154, NewOrder("000660", qty, price, side))))
+                          .data.substr(193, 10)
+                          .c_str());
         EXPECT_GT(no, 0);
         return no;
     };
@@ -617,7 +623,8 @@ TEST(BrokerOrders, HoldingsKeepTheirExactCostAndTheExecutedListHoldsOnlyFills)
         const std::string d = Read(script.Answer(Request("t0424", 'D', 0, ""))).data;
         for (std::size_t at = 142; at + 427 <= d.size(); at += 427)
             if (d.substr(at, 6) == "000660")
-                return std::tuple(d.substr(at + 24, 18), d.substr(at + 62, 18), d.substr(at + 81, 18), d.substr(19, 18));
+                return std::tuple(d.substr(at + 24, 18), d.substr(at + 62, 18), d.substr(at + 81, 18),
+                                  d.substr(19, 18));
         ADD_FAILURE() << "no row of 000660";
         return std::tuple(std::string(), std::string(), std::string(), std::string());
     };
@@ -638,7 +645,8 @@ TEST(BrokerOrders, HoldingsKeepTheirExactCostAndTheExecutedListHoldsOnlyFills)
         EXPECT_EQ(std::atoi(d.substr(163, 5).c_str()), int(out.size()));
         return out;
     };
-    EXPECT_EQ(rows('1'), (std::vector<std::pair<int, int>>{{1001, 125000}, {1002, 125100}, {1003, 125900}, {1004, 126000}}));
+    EXPECT_EQ(rows('1'),
+              (std::vector<std::pair<int, int>>{{1001, 125000}, {1002, 125100}, {1003, 125900}, {1004, 126000}}));
     EXPECT_EQ(rows('2'), (std::vector<std::pair<int, int>>{{open, 0}}));
 }
 

@@ -245,8 +245,8 @@ TEST(MarketFeed, AScriptedTradeMovesTheOneQuoteAndAHeldStockOnlyMovesByItsScript
         int wantPrice, wantAsk, wantBid;
     } cases[] = {
         {69700, 69800, 69700, 0, 2000, 69700, 69800, 69700},  // as the script names it
-        {70040, 0, 0, 0, 0, 70000, 70000, 69900},  // off the grid: the nearest price, bought at the ask
-        {71000, 70000, 71500, 0, 0, 71000, 71000, 70900},  // a book that does not hold the price: a tick apart
+        {70040, 0, 0, 0, 0, 70000, 70000, 69900},             // off the grid: the nearest price, bought at the ask
+        {71000, 70000, 71500, 0, 0, 71000, 71000, 70900},     // a book that does not hold the price: a tick apart
         {999999, 0, 0, 0, 0, s.upperLimit, s.upperLimit, s.upperLimit - 100},  // past the limit: the limit
     };
     for (const auto& c : cases) {

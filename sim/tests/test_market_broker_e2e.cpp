@@ -220,7 +220,8 @@ TEST_F(MarketAtBothPeers, AScriptedMoveIsATradeOfTheOneMarketOnceTheStockIsWatch
             return;
         const auto* b = reinterpret_cast<const RealDataBlock*>(m.l);
         const std::string data(b->data, std::size_t(b->dataLength));
-        if (std::string(b->code, 3) == "S3_" && data.size() >= marketwire::kTradeRecordSize && data.substr(216, 6) == "005930")
+        if (std::string(b->code, 3) == "S3_" && data.size() >= marketwire::kTradeRecordSize &&
+            data.substr(216, 6) == "005930")
             fed.push_back(std::stoi(data.substr(25, 8)));
     };
     ASSERT_EQ(feed_->AdviseRealData(caller.handle(), "S3_", "005930", 6), 1);
@@ -248,8 +249,7 @@ TEST_F(MarketAtBothPeers, AScriptedMoveIsATradeOfTheOneMarketOnceTheStockIsWatch
     ASSERT_TRUE(PumpUntil([&] { return desk.Played(); }, 10s));
     const auto scripted = [](const std::vector<int>& prices) {
         const auto at = std::find(prices.begin(), prices.end(), 69700);
-        return at == prices.begin() || prices.end() - at < 2 ? std::vector<int>()
-                                                             : std::vector<int>(at - 1, at + 2);
+        return at == prices.begin() || prices.end() - at < 2 ? std::vector<int>() : std::vector<int>(at - 1, at + 2);
     };
     ASSERT_TRUE(PumpUntil([&] { return !scripted(fed).empty(); }));
     EXPECT_EQ(scripted(fed), (std::vector<int>{71500, 69700, 69800}));

@@ -8,10 +8,10 @@
 #include <set>
 
 #include "MarketSession.h"
+#include "RelayTag.h"
 #include "sim/market/MarketCharts.h"
 #include "sim/market/MarketFeed.h"
 #include "sim/market/MarketRelay.h"
-#include "RelayTag.h"
 #include "sim/relay/RelayServer.h"
 #include "stand-ins/OVCommDEC/DecCodec.h"
 

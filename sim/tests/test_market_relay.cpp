@@ -10,11 +10,11 @@
 #include <map>
 #include <set>
 
+#include "RelayTag.h"
 #include "RelayTestClient.h"
 #include "sim/market/MarketFeed.h"
 #include "sim/market/MarketRelay.h"
 #include "sim/market/MarketWire.h"
-#include "RelayTag.h"
 #include "sim/relay/RelayServer.h"
 #include "stand-ins/OVCommDEC/DecCodec.h"
 
@@ -308,10 +308,9 @@ TEST_F(MarketAtRelay, EveryStockOfATileListCarriesItsDaysAndItsStrip)
         SCOPED_TRACE(list.name);
         std::map<std::string, std::string> strips;
         std::string codes;
-        for (const std::string& p :
-             ask("<PKT><GBN>3014</GBN><P_SHCODES></P_SHCODES><IDX>" + std::to_string(list.category) + "</IDX>" +
-                     list.tags + "</PKT>",
-                 3014)) {
+        for (const std::string& p : ask("<PKT><GBN>3014</GBN><P_SHCODES></P_SHCODES><IDX>" +
+                                            std::to_string(list.category) + "</IDX>" + list.tags + "</PKT>",
+                                        3014)) {
             if (RelayServer::Kind(p) != list.category)
                 continue;
             const std::string code = Tag(p, "SHCODE");

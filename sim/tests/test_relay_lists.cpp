@@ -102,9 +102,8 @@ void Change(RelayServer& relay, const std::vector<std::string>& packets)
     for (const auto& p : packets)
         c.Send(p);
     c.Send("<PKT><GBN>900000</GBN></PKT>");  // answered after every echo
-    ASSERT_TRUE(c.WaitFor([](const std::vector<std::string>& got) {
-        return !got.empty() && RelayServer::Kind(got.back()) == 900000;
-    }));
+    ASSERT_TRUE(c.WaitFor(
+        [](const std::vector<std::string>& got) { return !got.empty() && RelayServer::Kind(got.back()) == 900000; }));
 }
 
 // The lists live in the keep folder: a relay server started again on it gives the member's groups,
@@ -164,15 +163,13 @@ std::vector<std::string> AnswersTo(RelayServer& relay, const std::string& reques
     RelayTestClient c(relay.Port());
     c.Send("<PKT><GBN>1</GBN><ID></ID><OVSEQ>1234</OVSEQ></PKT>");
     // The trading days close the login's answers; a keep-alive closes the request's.
-    EXPECT_TRUE(c.WaitFor([](const std::vector<std::string>& got) {
-        return !got.empty() && RelayServer::Kind(got.back()) == 3012;
-    }));
+    EXPECT_TRUE(c.WaitFor(
+        [](const std::vector<std::string>& got) { return !got.empty() && RelayServer::Kind(got.back()) == 3012; }));
     const std::size_t before = c.Packets().size();
     c.Send(request);
     c.Send("<PKT><GBN>900000</GBN></PKT>");
-    EXPECT_TRUE(c.WaitFor([](const std::vector<std::string>& got) {
-        return !got.empty() && RelayServer::Kind(got.back()) == 900000;
-    }));
+    EXPECT_TRUE(c.WaitFor(
+        [](const std::vector<std::string>& got) { return !got.empty() && RelayServer::Kind(got.back()) == 900000; }));
     const std::vector<std::string> got = c.Packets();
     std::vector<std::string> out;
     for (std::size_t i = before; i + 1 < got.size(); ++i)
@@ -203,21 +200,34 @@ TEST(RelayLists, EachListCommandAnswersFromTheMembersFixtures)
         std::vector<std::string> answers;
     };
     const Case cases[] = {
-        {"category", false, "<PKT><GBN>3014</GBN><IDX>3004</IDX></PKT>",
-         {"<PKT><GBN>3004</GBN><SHCODE>035720</SHCODE></PKT>", "<PKT><GBN>3004</GBN><SHCODE>069500</SHCODE></PKT>", end}},
+        {"category",
+         false,
+         "<PKT><GBN>3014</GBN><IDX>3004</IDX></PKT>",
+         {"<PKT><GBN>3004</GBN><SHCODE>035720</SHCODE></PKT>", "<PKT><GBN>3004</GBN><SHCODE>069500</SHCODE></PKT>",
+          end}},
         {"empty category", false, "<PKT><GBN>3014</GBN><IDX>3006</IDX></PKT>", {end}},
-        {"watch-list group's codes", false, "<PKT><GBN>3014</GBN><IDX>3009</IDX><SHCODES>000660,005930,</SHCODES></PKT>",
+        {"watch-list group's codes",
+         false,
+         "<PKT><GBN>3014</GBN><IDX>3009</IDX><SHCODES>000660,005930,</SHCODES></PKT>",
          {"<PKT><GBN>3009</GBN><SHCODE>000660</SHCODE></PKT>",
           "<PKT><GBN>3009</GBN><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME></PKT>", end}},
-        {"alarm list's codes", false, "<PKT><GBN>3014</GBN><IDX>3010</IDX><SHCODES>005930|035720|</SHCODES></PKT>",
+        {"alarm list's codes",
+         false,
+         "<PKT><GBN>3014</GBN><IDX>3010</IDX><SHCODES>005930|035720|</SHCODES></PKT>",
          {"<PKT><GBN>3010</GBN><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME></PKT>", end}},
-        {"close-price list's codes", false, "<PKT><GBN>3014</GBN><IDX>3020</IDX><SHCODES>000660|</SHCODES></PKT>",
+        {"close-price list's codes",
+         false,
+         "<PKT><GBN>3014</GBN><IDX>3020</IDX><SHCODES>000660|</SHCODES></PKT>",
          {"<PKT><GBN>3020</GBN><SHCODE>000660</SHCODE></PKT>", end}},
         {"category while a market plays", true, "<PKT><GBN>3014</GBN><IDX>3004</IDX></PKT>", {}},
-        {"refresh", false, "<PKT><GBN>3024</GBN><SHCODES>005930|000660|</SHCODES></PKT>",
+        {"refresh",
+         false,
+         "<PKT><GBN>3024</GBN><SHCODES>005930|000660|</SHCODES></PKT>",
          {"<PKT><GBN>3024</GBN><DATA>005930|today\n000660|today\n</DATA></PKT>"}},
         {"refresh of nothing", false, "<PKT><GBN>3024</GBN><SHCODES></SHCODES></PKT>", {}},
-        {"indexes", false, "<PKT><GBN>3021</GBN><UPCODES>301|999|001|</UPCODES></PKT>",
+        {"indexes",
+         false,
+         "<PKT><GBN>3021</GBN><UPCODES>301|999|001|</UPCODES></PKT>",
          {"<PKT><GBN>2002</GBN><RES>JISU</RES><UPCODE>001</UPCODE><DATA>|001|2,650.12|2</DATA></PKT>",
           "<PKT><GBN>2002</GBN><RES>JISU</RES><UPCODE>301</UPCODE><DATA>|301|871.45|5</DATA></PKT>"}},
         {"indexes while a market plays", true, "<PKT><GBN>3021</GBN><UPCODES>001|</UPCODES></PKT>", {}},

@@ -80,8 +80,9 @@ std::vector<NewsRecord> NewsPages::Fixture(const std::string& code)
         const std::string n = std::to_string(i + 1);
         const std::string subject = code == "ALL" ? "시장" : code;
         out.push_back({subject + " 소식 " + n + ": 거래량 10% 증가", DtOf(i),
-                       subject + " 관련 " + n + "번째 기사입니다.\n오늘 거래량이 전일보다 10% 늘었고, 장 마감까지 "
-                                                "매수세가 이어졌습니다."});
+                       subject + " 관련 " + n +
+                           "번째 기사입니다.\n오늘 거래량이 전일보다 10% 늘었고, 장 마감까지 "
+                           "매수세가 이어졌습니다."});
     }
     return out;
 }

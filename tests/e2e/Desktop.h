@@ -137,8 +137,8 @@ private:
             return out;
         for (const QString& id : QString::fromStdString(*ids).split('\n', Qt::SkipEmptyParts)) {
             const auto geometry = Xdo({"getwindowgeometry", "--shell", id});
-            if (geometry && (geometry->find("WIDTH=" + std::to_string(kNotificationWidth) + "\n") != std::string::npos) ==
-                                notification)
+            if (geometry && (geometry->find("WIDTH=" + std::to_string(kNotificationWidth) + "\n") !=
+                             std::string::npos) == notification)
                 out << id;
         }
         return out;

@@ -197,7 +197,7 @@ private:
         e.insert("OV2_TRACE", "1");
         e.insert(kStartedBy, QString::number(::getpid()));
         e.insert("OVE1_TEST_ANSWERS", "");
-        e.insert("OV2_TEST_ANSWERS", "");      // no question may wait for a person
+        e.insert("OV2_TEST_ANSWERS", "");  // no question may wait for a person
         // No session bus: no secret service that anything waits for, and nothing the test would
         // have to end. An unset address is not enough: on a display, D-Bus then starts a bus of
         // its own (dbus-launch --autolaunch), which leaves its session and outlives the test, and

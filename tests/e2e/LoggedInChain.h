@@ -52,8 +52,8 @@ protected:
         ASSERT_TRUE(broker->Start());
         // The engine's library connects to a fixed port; its port probe finds the broker's.
         std::ofstream(folder / "VexaAPI.ini") << "[API]\nPROBE_PORTS=" << broker->requestPort() << "\n";
-        relay = std::make_unique<RelayServer>(RelayOptions{
-            .dataFolder = relayData.empty() ? src / "sim/data/relay" : relayData, .pushStrategies = true});
+        relay = std::make_unique<RelayServer>(
+            RelayOptions{.dataFolder = relayData.empty() ? src / "sim/data/relay" : relayData, .pushStrategies = true});
         marketRelay = std::make_unique<MarketRelay>(*relay, *feed);
         // The member declined the live broadcast earlier: no consent page covers the windows the
         // tests look at (the live broadcast's own test replaces this with a member yet to answer).
@@ -111,10 +111,10 @@ protected:
                                {"SEED", QString::fromStdString((Bin() / "ove1_config_seed").string())},
                                {"SKCOMMIF_HOME", QString::fromStdString((folder / "kit").string())},
                                {"OVE1_TEST_ANSWERS", "1,1,1,1"}});
-        return std::make_unique<Ov2>(
-            folder, "ov2", Args(), env,
-            std::vector<std::string>{"/usr/bin/setsid", "dbus-run-session", ovp::test::SessionBusConfigArgument(folder), "--",
-                                     "sh", "-c", script, "sh"});
+        return std::make_unique<Ov2>(folder, "ov2", Args(), env,
+                                     std::vector<std::string>{"/usr/bin/setsid", "dbus-run-session",
+                                                              ovp::test::SessionBusConfigArgument(folder), "--", "sh",
+                                                              "-c", script, "sh"});
     }
 
     // The shift of Korea's clock OV2 reads (its engine too), when a road sets one (ClockReading).

@@ -23,8 +23,8 @@ protected:
     void SetUp() override
     {
         // The member's fixtures without sell rules and with two automatic trades of one share each,
-        // ranges over the whole day's limits: 41 buys 삼성전자 (stop -3 %, target 5 %), 42 SK하이닉스 (stop -4 %, target
-        // 6 %), each in four splits of 30 s, as a user registers them.
+        // ranges over the whole day's limits: 41 buys 삼성전자 (stop -3 %, target 5 %), 42 SK하이닉스 (stop -4 %,
+        // target 6 %), each in four splits of 30 s, as a user registers them.
         relayData = fs::temp_directory_path() / ("auto-buy-relay-" + std::to_string(::getpid()));
         fs::remove_all(relayData);
         fs::copy(fs::path(std::getenv("OV_SOURCE_DIR")) / "sim/data/relay", relayData, fs::copy_options::recursive);
@@ -112,7 +112,8 @@ TEST_F(AutoBuyRoad, BothStocksAreBoughtAtTheBooksPriceAndEachHoldingCarriesItsSe
     ASSERT_TRUE(WaitUntil([&] { return desk->Fills().size() == 2; }, 30s)) << ov2->Log();
     for (const auto& f : desk->Fills()) {
         const auto& orders = desk->Orders();
-        const auto o = std::find_if(orders.begin(), orders.end(), [&](const auto& x) { return x.orderNo == f.orderNo; });
+        const auto o =
+            std::find_if(orders.begin(), orders.end(), [&](const auto& x) { return x.orderNo == f.orderNo; });
         ASSERT_NE(o, orders.end());
         const MarketStock& s = feed->Model().Stocks()[std::size_t(feed->Model().Find(o->code))];
         EXPECT_TRUE(s.OnTick(f.price)) << o->code << " filled at " << f.price;
@@ -125,8 +126,8 @@ TEST_F(AutoBuyRoad, BothStocksAreBoughtAtTheBooksPriceAndEachHoldingCarriesItsSe
     // Each buy registered its holding's sell rule with the buy's settings; the relay numbered it
     // apart from the automatic trade, and the engine linked it to the new holding (its quantity
     // follows the holding's).
-    for (const auto& [code, cut, autoSeq] : {std::tuple<std::string, std::string, std::string>{"005930", "-3.00", "41"},
-                                             {"000660", "-4.00", "42"}}) {
+    for (const auto& [code, cut, autoSeq] :
+         {std::tuple<std::string, std::string, std::string>{"005930", "-3.00", "41"}, {"000660", "-4.00", "42"}}) {
         SCOPED_TRACE(code);
         std::string seq;
         ASSERT_TRUE(WaitUntil(

@@ -32,7 +32,7 @@ class ScreenWatch {
 public:
     struct Seen {
         Clock::time_point at{};
-        int price = 0;          // a trade; 0 for a book
+        int price = 0;            // a trade; 0 for a book
         std::vector<int> bids{};  // a book's ten bid prices
     };
     explicit ScreenWatch(std::uint16_t relayPort) : client_(relayPort)
@@ -295,7 +295,8 @@ TEST_F(Demo, TheReadmesLoginTypedIntoTheEngineRunsTheChainAndTheStopLossSellIsAn
     // One market: the engine sold within a minute of its login, when the screen's price had
     // passed the stop line (72,000 less 3 %), and every fill came at a bid the screen's book showed
     // then; the 35 shares sold once.
-    ASSERT_TRUE(WaitUntil([&] { return !told.Lines("손절가 매도 주문").empty() && !told.Lines("[매도체결]").empty(); }, 10s));
+    ASSERT_TRUE(
+        WaitUntil([&] { return !told.Lines("손절가 매도 주문").empty() && !told.Lines("[매도체결]").empty(); }, 10s));
     const auto login = told.Lines("오르반트레이더를 시작합니다.");
     const auto stop = told.Lines("손절가 매도 주문");
     ASSERT_FALSE(login.empty());
@@ -309,13 +310,15 @@ TEST_F(Demo, TheReadmesLoginTypedIntoTheEngineRunsTheChainAndTheStopLossSellIsAn
             soldShares = 0;
             for (const auto& fill : told.Lines("[매도체결]")) {
                 int thousands = 0, won = 0, shares = 0;
-                if (std::sscanf(fill.text.c_str(), "[매도체결] 삼성전자 , %d,%d원,%d주", &thousands, &won, &shares) == 3)
+                if (std::sscanf(fill.text.c_str(), "[매도체결] 삼성전자 , %d,%d원,%d주", &thousands, &won, &shares) ==
+                    3)
                     soldShares += shares;
             }
             return soldShares >= 35;
         },
         20s))
-        << soldShares << "\n" << log();
+        << soldShares << "\n"
+        << log();
     for (const auto& fill : told.Lines("[매도체결]")) {
         int thousands = 0, won = 0, shares = 0;
         ASSERT_EQ(std::sscanf(fill.text.c_str(), "[매도체결] 삼성전자 , %d,%d원,%d주", &thousands, &won, &shares), 3)

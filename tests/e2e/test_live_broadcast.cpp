@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/process/ProcessControl.h"
-#include "tests/e2e/Desktop.h"
 #include "sim/relay/RelayLive.h"
+#include "tests/e2e/Desktop.h"
 #include "tests/e2e/LoggedInChain.h"
 
 namespace {

@@ -75,7 +75,9 @@ TEST_F(PracticeRoad, GameMoneyARegistrationAndItsRemovalGoThroughTheRealEngine)
     desktop->Xdo({"key", "Up", "Return"});
     QString frame;
     ASSERT_TRUE(WaitUntil(
-        [&] { return !(frame = desktop->WindowNamed(QStringLiteral("오르반트레이더3 QLM - Quick Lesson Mode"))).isEmpty(); },
+        [&] {
+            return !(frame = desktop->WindowNamed(QStringLiteral("오르반트레이더3 QLM - Quick Lesson Mode"))).isEmpty();
+        },
         20s))
         << ov2->Log();
     // The frame's view stands below its 22-pixel caption bar, in its 4-pixel border.

@@ -79,7 +79,8 @@ protected:
     {
         constexpr int top = 4 + 22 + 30, left = 4;
         int ink = 0;
-        const std::pair<int, QColor> cells[] = {{18 * 19 + 1, QColor(215, 235, 246)}, {18 * 20 + 2, QColor(253, 216, 207)}};
+        const std::pair<int, QColor> cells[] = {{18 * 19 + 1, QColor(215, 235, 246)},
+                                                {18 * 20 + 2, QColor(253, 216, 207)}};
         for (const auto& [y0, ground] : cells)
             for (int y = top + y0 + 2; y < top + y0 + 16 && y < frame.height(); ++y)
                 for (int x = left + 243; x < left + 338 && x < frame.width(); ++x) {
@@ -124,8 +125,7 @@ TEST_F(ReplayRoad, ThePlayerButtonPlaysTheBooksStockAndTheCodePickerSwitchesSafe
 
     // The stock's information and the days before the replayed one from the relay, the replayed
     // day from the web server: its minutes are the day's own, never the live market's today.
-    ASSERT_TRUE(WaitUntil([&] { return !Sent(3001, "SOC", "1").empty() && !Sent(3011, "CHART_ID", "3").empty(); },
-                          30s))
+    ASSERT_TRUE(WaitUntil([&] { return !Sent(3001, "SOC", "1").empty() && !Sent(3011, "CHART_ID", "3").empty(); }, 30s))
         << ov2->Log();
     const std::string info = Sent(3001, "SOC", "1").front();
     EXPECT_EQ(RelayServer::Tag(info, "SHCODE"), "005930") << info;

@@ -5,9 +5,9 @@
 // whose desk fills it: the fill is told as "[매도체결]", the row leaves the balance pane and the
 // summary strip changes. Then the credit holding's row: the sell panel preselects credit, the
 // loan and "자기융자상환" (the engine reports every holding's credit code as "00"); the user sells
-// at once, the broker receives the repayment code and the loan date, and the balance pane empties. With orders kept open at the broker, a sale stays in the open-order list:
-// the user modifies it to the market and cancels the rest (CSPAT00700 / CSPAT00800, confirmed by
-// SC2 / SC3) and the list empties. The market stands still for the test.
+// at once, the broker receives the repayment code and the loan date, and the balance pane empties. With orders kept
+// open at the broker, a sale stays in the open-order list: the user modifies it to the market and cancels the rest
+// (CSPAT00700 / CSPAT00800, confirmed by SC2 / SC3) and the list empties. The market stands still for the test.
 #include <gtest/gtest.h>
 
 #include "tests/e2e/DesktopChain.h"
@@ -247,8 +247,8 @@ protected:
 void RestingBuyRoad::PlaceRestingBuy(Ov2& ov2, int& price)
 {
     WaitStarted(ov2);
-    ASSERT_TRUE(WaitUntil([&] { return Ink(Book(142, kBidRowY - 9), Book(204, kBidRowY + 9), "resting-book.png") > 20; },
-                          40s))
+    ASSERT_TRUE(
+        WaitUntil([&] { return Ink(Book(142, kBidRowY - 9), Book(204, kBidRowY + 9), "resting-book.png") > 20; }, 40s))
         << "the book shows no bids\n"
         << ov2.Log();
     const MarketQuote q = feed->Model().Quote(feed->Model().Find("005930"));

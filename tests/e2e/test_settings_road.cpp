@@ -32,8 +32,8 @@ protected:
         const std::size_t asked = ov2.Count("settings requested");
         EXPECT_TRUE(Click(window, View(1274 - 3 * 25 - 10 - 29, 12)));
         QString dialog;
-        EXPECT_TRUE(WaitUntil([&] { return ov2.Count("settings requested") > asked && !(dialog = Popup()).isEmpty(); },
-                              20s))
+        EXPECT_TRUE(
+            WaitUntil([&] { return ov2.Count("settings requested") > asked && !(dialog = Popup()).isEmpty(); }, 20s))
             << "the settings dialog does not show\n"
             << ov2.Log();
         return dialog;
@@ -76,8 +76,7 @@ TEST_F(SettingsRoad, ApplyReplacesConfigDatThenTheEngineReadsItOnceAndAFailedSav
     EXPECT_TRUE(Click(dialog, Apply()));
     EXPECT_TRUE(ov2->WaitSaid("OV2 asks: 환경파일을 저장할수 없습니다.", 20s)) << ov2->Log();
     std::this_thread::sleep_for(1s);
-    EXPECT_EQ(ov2->Count(kEngineRead), 0u) << "the engine was told to read a file that was not written\n"
-                                           << ov2->Log();
+    EXPECT_EQ(ov2->Count(kEngineRead), 0u) << "the engine was told to read a file that was not written\n" << ov2->Log();
     EXPECT_EQ(Popup(), dialog) << "the dialog closed";
 
     // Writable again: the same dialog, as the user left it, applies the typed count.

@@ -157,8 +157,8 @@ TEST_F(StartChain, ClosingReportsStopAlsoWhenTheUserStaysAndEndsTheEngineInBound
     // The engine, found before it first asks: its second question, 2 s after the first, ends it
     // with OV2, and a loaded machine may tell the first STOP late.
     std::vector<ovp::PublishedWindow> engines;
-    ASSERT_TRUE(WaitUntil(
-        [&] { return !(engines = ovp::EnumPublishedWindows(ov::link::kEngineFrameClass, {})).empty(); }, 30s))
+    ASSERT_TRUE(
+        WaitUntil([&] { return !(engines = ovp::EnumPublishedWindows(ov::link::kEngineFrameClass, {})).empty(); }, 30s))
         << ov2.Log();
     ASSERT_EQ(engines.size(), 1u);
     const pid_t engine = static_cast<pid_t>(engines.front().hwnd.pid());

@@ -222,8 +222,8 @@ TEST_F(StrategyRoad, ATenShareBuyInTwoSplitsPlacesTwoOrdersOfFive)
     const int high = std::atoi(RelayServer::Tag(p, "BPRC").value_or("0").c_str());
     ASSERT_GT(high, 0) << p;
     ASSERT_TRUE(WaitUntil([&] { return desk->SendQuote({.code = "005930", .price = high}); }, 30s)) << ov2->Log();
-    ASSERT_TRUE(WaitUntil([&] { return desk->Orders().size() >= 2; }, 90s))
-        << desk->Orders().size() << " orders\n" << ov2->Log();
+    ASSERT_TRUE(WaitUntil([&] { return desk->Orders().size() >= 2; }, 90s)) << desk->Orders().size() << " orders\n"
+                                                                            << ov2->Log();
     std::this_thread::sleep_for(3s);  // nothing more comes
     const auto orders = desk->Orders();
     ASSERT_EQ(orders.size(), 2u);

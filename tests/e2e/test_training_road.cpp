@@ -67,9 +67,8 @@ TEST_F(TrainingRoad, StartBuyAutoRunAFailedDayAndSetWhileBusy)
         RelayServer& relay;
         int id;
         ~Handler() { relay.RemoveKindHandler(id); }
-    } handler{*relay, relay->AddKindHandler(6501, [this, &answer](int session, const std::string&) {
-                  relay->PushTo(session, answer);
-              })};
+    } handler{*relay, relay->AddKindHandler(
+                          6501, [this, &answer](int session, const std::string&) { relay->PushTo(session, answer); })};
     WebServer web(WebOptions{});
     TrainingTicks ticks(web, feed->Model());
     std::ofstream(folder / "ovtrader.ini", std::ios::app) << "[web]\nTrainingUrl=" << web.Origin() << "\n";

@@ -228,7 +228,8 @@ void AppBridge::RecordChanged(ov::PacketKind kind, const std::u16string& key)
     if (const ovp::Hwnd pane = Balance())
         changedRecords_.AddAndTell(ov::ToInt(kind), key, [&] { return ovp::Post<UmBalanceRecords>(pane, 0, 0); });
     else
-        app_.Trace("record " + std::to_string(ov::ToInt(kind)) + " " + ovp::Utf16ToUtf8(key) + " changed (no balance pane)");
+        app_.Trace("record " + std::to_string(ov::ToInt(kind)) + " " + ovp::Utf16ToUtf8(key) +
+                   " changed (no balance pane)");
 }
 
 void AppBridge::QuotesRefreshed()

@@ -21,8 +21,7 @@ class BalanceWiring final : public BalanceLink {
 public:
     BalanceWiring(COV2App& app, CChildView& view, const PaneLink& pane)
         : app_(app), engine_(app.Link()), view_(view), pane_(pane), stocks_(app.HubData()), mainView_(view.handle())
-    {
-    }
+    {}
 
     int SendEngine(const ov::Packet& p) override { return engine_.SendPacket(p); }
     int SendRelay(const ov::Packet& p) override { return pane_.Send(p); }
@@ -75,8 +74,7 @@ public:
     WiredBalancePane(COV2App& app, CChildView& view, const PaneLink& pane)
         : BalanceWiringFirst{BalanceWiring(app, view, pane)},
           CJANWnd(wiring, ov::grid::LayoutFolders(app.ProgramFolder()), nullptr)
-    {
-    }
+    {}
 };
 
 }  // namespace

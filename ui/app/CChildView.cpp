@@ -118,8 +118,7 @@ constexpr WebPage kPages[] = {
 
 CChildView::CChildView(COV2App& app, QWidget* parent)
     : ovp::WidgetWindow({}, "OV2View", parent), app_(app), parts_(std::make_unique<Parts>(*this)),
-      holding_(parts_->holding),
-      popouts_([&app](PopoutList& list, int chartId) {
+      holding_(parts_->holding), popouts_([&app](PopoutList& list, int chartId) {
           OpenChartPopout(app, list, chartId, app.Hub().FindStock(app.Hub().CurrentCode()));
       }),
       windows_(parts_->windows), popups_(parts_->popups), live_(parts_->live), strategy_(parts_->strategy),
@@ -725,7 +724,9 @@ void CChildView::InstallPanes()
     // The base price a snapshot implies goes into the hub's master, for the pickers and the order
     // checks, before the view goes on with the snapshot.
     book->Model().masterChanged = [&app](const std::u16string& code, const CDataHub::PacketPtr& held,
-                                         const CDataHub::PacketPtr& entry) { app.Hub().ReplaceStock(code, held, entry); };
+                                         const CDataHub::PacketPtr& entry) {
+        app.Hub().ReplaceStock(code, held, entry);
+    };
     book->setPrice = [this](int price) {
         app_.Trace("order book price " + std::to_string(price) + " to the order entry");
         if (OrderEntrySlot* entry = OrderEntry())

@@ -79,8 +79,8 @@ CPopNewsWnd* OpenFloatingNews(COV2App& app)
         view.findChild<QObject*>(QStringLiteral("FloatingNews"), Qt::FindDirectChildrenOnly));
     if (!keeper)
         keeper = new FloatingNews(&view);
-    CPopNewsWnd* window = keeper->Add(
-        std::make_unique<CPopNewsWnd>(LinkOf(app), &view.Popouts().List(), [keeper](CPopNewsWnd* w) { keeper->Closed(w); }));
+    CPopNewsWnd* window = keeper->Add(std::make_unique<CPopNewsWnd>(LinkOf(app), &view.Popouts().List(),
+                                                                    [keeper](CPopNewsWnd* w) { keeper->Closed(w); }));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window->setGeometry(CPopNewsWnd::Placement(screen->availableGeometry()));
     window->show();

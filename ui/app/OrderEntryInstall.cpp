@@ -25,10 +25,7 @@ public:
             mainFrame_ = frame->handle();
     }
 
-    std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) override
-    {
-        return pane_.hub.FindStock(code);
-    }
+    std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) override { return pane_.hub.FindStock(code); }
     std::vector<std::shared_ptr<const ov::Packet>> Recent() override { return pane_.hub.Recent(); }
     std::vector<std::shared_ptr<const ov::Packet>> StocksByName() override { return pane_.hub.StocksByName(); }
     bool MarketHasStatus(int market) override { return pane_.hub.MarketStatus().count(market) > 0; }
@@ -97,8 +94,7 @@ class WiredOrderEntry final : private OrderEntryWiringFirst, public COrderWnd {
 public:
     WiredOrderEntry(COV2App& app, CChildView& view, const PaneLink& pane)
         : OrderEntryWiringFirst{OrderEntryWiring(app, view, pane)}, COrderWnd(wiring, nullptr)
-    {
-    }
+    {}
 };
 
 }  // namespace

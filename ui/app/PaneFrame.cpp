@@ -3,9 +3,9 @@
 #include <QPainter>
 
 #include "common/packet/PacketTags.h"
+#include "platform/fonts/FontSubstitutes.h"
 #include "platform/text/Codepage.h"
 #include "ui/app/UiMessages.h"
-#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui {
 

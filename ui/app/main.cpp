@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/shell/HtmlPanel.h"
 #include "platform/process/ProgramFolder.h"
+#include "platform/shell/HtmlPanel.h"
 #include "ui/app/COV2App.h"
 
 // Chromium inside Qt WebEngine (the HTML dialogs) frees some objects through a base pointer of

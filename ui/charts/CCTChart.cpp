@@ -29,7 +29,8 @@ CCTChart::CCTChart(ChartHost& host, QWidget* parent, std::shared_ptr<ChartModel>
 
 CCTChart::CCTChart(ChartHost& host, int chartId, COVBaseChart* lower, double split, QWidget* parent,
                    std::shared_ptr<ChartModel> model)
-    : COVChartWnd(host, chartId, lower, split, parent, "COVChartWnd", model ? std::move(model) : NewModel(host, chartId))
+    : COVChartWnd(host, chartId, lower, split, parent, "COVChartWnd",
+                  model ? std::move(model) : NewModel(host, chartId))
 {
     // The model's period and view are NewModel's; the panes draw day bars from the start.
     SetControlsShown(false);

@@ -37,7 +37,8 @@ std::vector<HeaderPart> HeaderTexts(const ov::CPKT& q, std::int64_t previousVolu
 {
     static const char16_t* const kMarks[] = {u" ", u"↑", u"▲", u" ", u"↓", u"▼"};
     const QString mark = QString::fromStdU16String(kMarks[q.sign >= 1 && q.sign <= 5 ? q.sign : 0]);
-    const QString rate = (q.changeRate > 0 ? QStringLiteral("+") : QString()) + Fixed(q.changeRate, 2) + QStringLiteral("%");
+    const QString rate =
+        (q.changeRate > 0 ? QStringLiteral("+") : QString()) + Fixed(q.changeRate, 2) + QStringLiteral("%");
     const QColor color = ov::colors::SignColor(ov::colors::MoveOfSign(q.sign));
     std::vector<HeaderPart> parts;
     parts.push_back(

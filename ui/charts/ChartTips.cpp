@@ -24,8 +24,8 @@ QString HourMinute(int time)
 QString PriceLine(const char* name, int price, int prevClose)
 {
     const double pct = prevClose != 0 ? (price - prevClose) * 100.0 / prevClose : 0.0;
-    return QString::fromUtf8(name) + QStringLiteral(" : ") + Commas(price) + QStringLiteral(" (") +
-           Fixed(pct, 2) + QStringLiteral("%)\n");
+    return QString::fromUtf8(name) + QStringLiteral(" : ") + Commas(price) + QStringLiteral(" (") + Fixed(pct, 2) +
+           QStringLiteral("%)\n");
 }
 
 }  // namespace

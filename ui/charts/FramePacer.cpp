@@ -107,7 +107,7 @@ private:
     }
 
     QPointer<FrameTimer> timer_;
-    bool armed_ = false;  // the timer is set for the current frame's end
+    bool armed_ = false;                        // the timer is set for the current frame's end
     std::optional<Clock::time_point> painted_;  // the last paint; none before the first
     std::optional<std::pair<Clock::time_point, Clock::time_point>> tick_;  // the last end's paints: start, end
     bool ticking_ = false;                                                 // they run now

@@ -177,8 +177,8 @@ void AutoTradeForm::Arrow(int arrow, int delta)
         const std::int64_t v = StepPrice(low, delta);
         if (v > Int(kHigh)) {
             const double range = std::clamp(Decimal(kRange), 0.0, 100.0);
-            SetCommas(kHigh,
-                      OnGrid(static_cast<std::int64_t>(static_cast<double>(v) + static_cast<double>(v) * range / 100.0)));
+            SetCommas(kHigh, OnGrid(static_cast<std::int64_t>(static_cast<double>(v) +
+                                                              static_cast<double>(v) * range / 100.0)));
         }
         SetCommas(kLow, v);
         break;
@@ -223,7 +223,8 @@ FormOutcome AutoTradeForm::Ok()
         return *r;
     // The buying range: prices the exchange takes for this stock (its tick; no price past the
     // bound), high above low.
-    for (const auto& [id, what] : {std::pair<int, const char16_t*>{kHigh, u"매수범위 상단"}, {kLow, u"매수범위 하단"}}) {
+    for (const auto& [id, what] :
+         {std::pair<int, const char16_t*>{kHigh, u"매수범위 상단"}, {kLow, u"매수범위 하단"}}) {
         const FieldValue v = ReadPrice(Text(id));
         std::u16string why = v.refusal.empty() ? PriceRefusal(v.value, p_) : v.refusal;
         if (!why.empty())

@@ -16,10 +16,10 @@
 #include "common/ui/grid/GridActions.h"
 #include "common/ui/picker/CPickerOwner.h"
 #include "common/ui/picker/CStkWnd.h"
+#include "platform/fonts/FontSubstitutes.h"
 #include "platform/log/Log.h"
 #include "platform/shell/HtmlPanel.h"
 #include "ui/popups/PopupResources.h"
-#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui {
 namespace {

@@ -29,7 +29,7 @@ class CMySplitter;
 namespace picker {
 class CPickerOwner;
 class CStkWnd;
-}
+}  // namespace picker
 }  // namespace ov
 namespace ovp {
 class HtmlPanel;

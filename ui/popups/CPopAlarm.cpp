@@ -10,10 +10,10 @@
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/QtColor.h"
+#include "platform/fonts/FontSubstitutes.h"
 #include "platform/shell/SoundService.h"
 #include "platform/text/QtText.h"
 #include "ui/popups/PopupResources.h"
-#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui {
 namespace {

@@ -43,9 +43,9 @@ public:
     static const Look* LookOf(int idx);
 
     struct Owner {
-        QWidget* mainWindow = nullptr;         // the popup rises from its bottom-right corner
-        const ov::Packet* settings = nullptr;  // the sound keys (absent: on)
-        ovp::Hwnd view;                        // a confirmed price alarm switches its list
+        QWidget* mainWindow = nullptr;               // the popup rises from its bottom-right corner
+        const ov::Packet* settings = nullptr;        // the sound keys (absent: on)
+        ovp::Hwnd view;                              // a confirmed price alarm switches its list
         std::function<ov::Category()> viewCategory;  // the category the view shows
     };
     // `mainWnd` hears of the popup's opening and closing.

@@ -11,9 +11,9 @@
 #include <QPushButton>
 
 #include "common/ui/ControlMessages.h"
+#include "platform/fonts/FontSubstitutes.h"
 #include "platform/text/QtText.h"
 #include "ui/popups/StrategyForm.h"
-#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui {
 namespace {

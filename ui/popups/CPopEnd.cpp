@@ -8,8 +8,8 @@
 #include "common/ui/CBitButton.h"
 #include "common/ui/COVCheckbox.h"
 #include "common/ui/MarketColors.h"
-#include "ui/popups/PopupResources.h"
 #include "platform/fonts/FontSubstitutes.h"
+#include "ui/popups/PopupResources.h"
 
 namespace ovui {
 

@@ -4,9 +4,9 @@
 #include <QTextEdit>
 
 #include "common/packet/PacketTags.h"
+#include "platform/fonts/FontSubstitutes.h"
 #include "platform/shell/DialogService.h"
 #include "platform/text/Codepage.h"
-#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui {
 namespace {

@@ -14,8 +14,8 @@
 #include "common/ui/COVEdit.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
-#include "ui/popups/UiHelpers.h"
 #include "platform/fonts/FontSubstitutes.h"
+#include "ui/popups/UiHelpers.h"
 
 namespace ovui {
 namespace {

@@ -5,8 +5,8 @@
 #include <QPushButton>
 
 #include "common/packet/PacketTags.h"
-#include "ui/popups/PopupResources.h"
 #include "platform/fonts/FontSubstitutes.h"
+#include "ui/popups/PopupResources.h"
 
 namespace ovui {
 

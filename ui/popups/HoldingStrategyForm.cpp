@@ -199,12 +199,12 @@ void HoldingStrategyForm::Arrow(int arrow, int delta)
         break;
     case 115:
         SetCommas(kSellSplits, std::max<std::int64_t>(1, std::clamp<std::int64_t>(Int(kSellSplits), 0, 998) +
-                                                                StepOf<std::int64_t>(delta, 1)));
+                                                             StepOf<std::int64_t>(delta, 1)));
         UpdatePerSplit();
         break;
     case 116:
         SetCommas(kSellSec, std::max<std::int64_t>(1, std::clamp<std::int64_t>(Int(kSellSec), 0, 998) +
-                                                             StepOf<std::int64_t>(delta, 1)));
+                                                          StepOf<std::int64_t>(delta, 1)));
         break;
     default:
         break;
@@ -216,9 +216,8 @@ void HoldingStrategyForm::SelectHoldEntry(int entry)
     // The caller's percentage counts only when the rule it came from holds by a percentage.
     const bool givenPercent = ov::IsPercentHold(p_.GetTagInt64(ov::tag::HOLDTP, 0)) && p_.Has(ov::tag::HOLDV);
     ShowHoldEntry(entry, kHold, 120,
-                  givenPercent
-                      ? p_.GetTag(ov::tag::HOLDV)
-                      : (ctx_.settings.Has(ov::tag::HOLDV) ? ctx_.settings.GetTag(ov::tag::HOLDV) : u"-3.00"));
+                  givenPercent ? p_.GetTag(ov::tag::HOLDV)
+                               : (ctx_.settings.Has(ov::tag::HOLDV) ? ctx_.settings.GetTag(ov::tag::HOLDV) : u"-3.00"));
 }
 
 std::optional<FormOutcome> HoldingStrategyForm::RefuseNumbers(int holdType) const

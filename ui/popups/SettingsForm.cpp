@@ -76,9 +76,9 @@ SettingsFields LoadSettings(const ov::Packet& p)
     f.buyRange = Text(p, ov::tag::RNG, u"1");
     f.buyableShare = Flag(p, ov::tag::BUYP, false);
     f.target = Text(p, ov::tag::TARGET, u"3");
-    f.holdType = static_cast<int>(std::clamp<std::int64_t>(p.GetTagInt64(ov::tag::HOLDTP, ov::ToInt(ov::HoldKind::kStepped)),
-                                                           ov::ToInt(ov::HoldKind::kStepped),
-                                                           ov::ToInt(ov::HoldKind::kFixedPriceAfterTarget)));
+    f.holdType = static_cast<int>(
+        std::clamp<std::int64_t>(p.GetTagInt64(ov::tag::HOLDTP, ov::ToInt(ov::HoldKind::kStepped)),
+                                 ov::ToInt(ov::HoldKind::kStepped), ov::ToInt(ov::HoldKind::kFixedPriceAfterTarget)));
     f.holdValue = HoldValueText(p, f.holdType, f.holdValueEnabled, false);
     f.stop = Text(p, ov::tag::CUT, u"-3");
     f.firstSellShare = Text(p, ov::tag::TARGETBJ, u"50");

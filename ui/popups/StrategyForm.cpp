@@ -113,8 +113,8 @@ void StrategyForm::ClampCount(int id, bool zeroToOne)
 void StrategyForm::StepCount(int id, int delta)
 {
     // Held within what any count or quantity may be, so no typed number wraps.
-    std::int64_t v = std::min(std::clamp<std::int64_t>(Int(id), 0, kMaxOrderQty) + StepOf<std::int64_t>(delta, 1),
-                              kMaxOrderQty);
+    std::int64_t v =
+        std::min(std::clamp<std::int64_t>(Int(id), 0, kMaxOrderQty) + StepOf<std::int64_t>(delta, 1), kMaxOrderQty);
     if (v <= 0)
         v = 1;
     SetCommas(id, v);
@@ -165,7 +165,7 @@ std::optional<FormOutcome> StrategyForm::NotANumber(int id) const
 }
 
 std::optional<StrategyForm::NumberField> StrategyForm::SellSideField(int id, int hold, int firstSell, int splits,
-                                                                      int seconds) const
+                                                                     int seconds) const
 {
     if (id == hold) {
         const int h = HoldType();
@@ -236,7 +236,7 @@ bool StrategyForm::ArrowShown(int arrow) const
 }
 
 std::optional<FormOutcome> StrategyForm::RefuseWhole(int id, std::u16string_view what, std::int64_t lowest,
-                                                         std::int64_t highest) const
+                                                     std::int64_t highest) const
 {
     const auto v = ov::ReadWholeNumber(Text(id));
     if (!v)

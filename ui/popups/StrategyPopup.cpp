@@ -11,10 +11,10 @@
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/QtColor.h"
+#include "platform/fonts/FontSubstitutes.h"
 #include "ui/popups/UiHelpers.h"
 #include "ui/trading/CPopJU.h"
 #include "ui/trading/SpinArrows.h"
-#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui {
 namespace {

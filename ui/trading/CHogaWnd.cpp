@@ -46,8 +46,8 @@ const QColor kTipBack(255, 248, 222);
 // Right-aligned text whose cell ends at `right` (exclusive) within row rectangle `row`.
 void TextRight(ov::TextCache& texts, QPainter& g, int left, int right, const QRect& row, const QString& text)
 {
-    texts.Draw(g, Edges(left, row.top(), right, row.bottom() + 1), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-               text);
+    texts.Draw(g, Edges(left, row.top(), right, row.bottom() + 1),
+               Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, text);
 }
 
 QColor PriceColor(int price, int base, bool faded)
@@ -69,9 +69,9 @@ int BarWidth(int qty, int maxQty)
 }  // namespace
 
 CHogaWnd::CHogaWnd(OrderBookHub& hub, const WindowSeams* seams, QWidget* parent)
-    : WidgetWindow({}, "CHogaWnd", parent), model_(hub),
-      shown_(model_.Snapshot()), layout_(MakeLayout(1.0, false)), font9_(ovp::MakeFont(QStringLiteral("돋움"), 9)),
-      font8_(ovp::MakeFont(QStringLiteral("돋움"), 8)), fontPrice_(ovp::MakeFont(QStringLiteral("돋움"), 9, 600))
+    : WidgetWindow({}, "CHogaWnd", parent), model_(hub), shown_(model_.Snapshot()), layout_(MakeLayout(1.0, false)),
+      font9_(ovp::MakeFont(QStringLiteral("돋움"), 9)), font8_(ovp::MakeFont(QStringLiteral("돋움"), 8)),
+      fontPrice_(ovp::MakeFont(QStringLiteral("돋움"), 9, 600))
 {
     fontPrice_.setPixelSize(12);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -324,8 +324,8 @@ QRegion CHogaWnd::Changed(const BookSnapshot& a, const BookSnapshot& b) const
         out += Edges(R - 2 * w, RowRect(0).top(), R, RowRect(2).bottom() + 1);
     // The footer's first line (both sides' totals and their changes, the time) moves with every
     // trade, its second (the after-hours line) seldom: each is repainted on its own.
-    if (a.askTotalChange != b.askTotalChange || a.bidTotalChange != b.bidTotalChange ||
-        a.quote.stot != b.quote.stot || a.quote.btot != b.quote.btot || a.timeText != b.timeText)
+    if (a.askTotalChange != b.askTotalChange || a.bidTotalChange != b.bidTotalChange || a.quote.stot != b.quote.stot ||
+        a.quote.btot != b.quote.btot || a.timeText != b.timeText)
         out += FooterLine(1);
     if (a.ahBidQty != b.ahBidQty || a.ahAskQty != b.ahAskQty || a.ahBidChange != b.ahBidChange ||
         a.ahAskChange != b.ahAskChange)
@@ -476,7 +476,8 @@ void CHogaWnd::DrawLevel(QPainter& g, const BookSnapshot& b, const ov::HOGA& lev
         }
         TextRight(texts_, g, L + 2 * w, priceRight, row, ov::Commas(level.price, true));
     }
-    if (!Painting(Edges(std::min(qtyRight, changeRight) - w, row.top(), std::max(qtyRight, changeRight), row.bottom() + 1)))
+    if (!Painting(
+            Edges(std::min(qtyRight, changeRight) - w, row.top(), std::max(qtyRight, changeRight), row.bottom() + 1)))
         return;
     paint_.SetFont(g, font9_);
     paint_.SetPen(g, faded ? kQtyFaded : kEven);
@@ -550,7 +551,7 @@ void CHogaWnd::DrawSideLabels(QPainter& g)
         g.fillRect(cells, r % 2 == 0 ? kSideEven : kSideOdd);
         if (kLabels[r])
             texts_.Draw(g, Edges(R - 50, row.top(), R, row.bottom() + 1),
-                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QString::fromUtf16(kLabels[r]));
+                        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QString::fromUtf16(kLabels[r]));
     }
 }
 
@@ -633,7 +634,7 @@ void CHogaWnd::DrawFooter(QPainter& g, const BookSnapshot& b)
             return;
         paint_.SetPen(g, colour);
         texts_.Draw(g, Edges(left, line.top(), right, line.bottom() + 1), align | Qt::AlignVCenter | Qt::TextSingleLine,
-                   text);
+                    text);
     };
     const int tl = L + 2 * w - 3;  // the time cell's left edge
     if (b.askTotalChange != 0)
@@ -715,11 +716,11 @@ void CHogaWnd::DrawExpectedBlock(QPainter& g, const BookSnapshot& b)
     for (int k = 0; k < 4; ++k) {
         const QRect row = RowRect(13 + k);
         paint_.SetPen(g, kEven);
-        texts_.Draw(g, Edges(R - 50, row.top(), R, row.bottom() + 1), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   QString::fromUtf16(kLabels[k]));
+        texts_.Draw(g, Edges(R - 50, row.top(), R, row.bottom() + 1),
+                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QString::fromUtf16(kLabels[k]));
         paint_.SetPen(g, k == 3 ? kEven : signColour);
         texts_.Draw(g, Edges(R - 2 * w, row.top(), R - 65, row.bottom() + 1),
-                   Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, values[k]);
+                    Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, values[k]);
     }
 }
 

@@ -15,12 +15,12 @@
 #include "common/ui/ControlMessages.h"
 #include "common/ui/MarketColors.h"
 #include "common/ui/grid/COVListCtrl.h"
+#include "platform/fonts/FontSubstitutes.h"
 #include "ui/charts/COVChartWnd.h"
 #include "ui/core/app/LaterBuilds.h"
 #include "ui/core/slots/NewsPanel.h"
 #include "ui/core/slots/WindowSeams.h"
 #include "ui/trading/PanelControls.h"
-#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui {
 namespace {
@@ -555,8 +555,8 @@ ovp::LRESULT CJANWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM 
         // One record changed (by an order event or a quote): its row alone; quotes refreshed: every
         // row. Then the summary.
         if (const ov::PacketKind packet{code}; packet == ov::kind::kOrderEvent || packet == ov::kind::kQuote)
-            ovp::Handle<UmBalanceRecord>(msg, wParam, lParam,
-                                         [this](ovp::WPARAM, std::unique_ptr<std::u16string> key) { RedrawRecord(*key); });
+            ovp::Handle<UmBalanceRecord>(
+                msg, wParam, lParam, [this](ovp::WPARAM, std::unique_ptr<std::u16string> key) { RedrawRecord(*key); });
         else
             RedrawRows();
         if (Shown() == ov::lists::kBalance)

@@ -208,9 +208,9 @@ private:
     charts::BalanceCharts charts_;
     CJANMenuWnd* tabBar_;
     CJANSumWnd* summary_;
-    QTimer* summaryTimer_;  // runs for a period after the strip's refresh
+    QTimer* summaryTimer_;     // runs for a period after the strip's refresh
     bool summaryDue_ = false;  // a change came within the period
-    QTimer* recordsFrame_;  // runs for a frame after a pass over changed records
+    QTimer* recordsFrame_;     // runs for a frame after a pass over changed records
     ov::CRoundButton* scrollLeft_;
     ov::CRoundButton* scrollRight_;
     ov::grid::COVListCtrl* list_;

@@ -20,12 +20,12 @@
 #include "common/ui/MarketColors.h"
 #include "common/ui/grid/GridActions.h"
 #include "common/ui/picker/CStkWnd.h"
+#include "platform/fonts/FontSubstitutes.h"
 #include "platform/text/QtText.h"
 #include "ui/trading/CPopBuyConfirm.h"
 #include "ui/trading/OrderLimits.h"
 #include "ui/trading/PanelControls.h"
 #include "ui/trading/SpinArrows.h"
-#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui {
 namespace {
@@ -78,10 +78,11 @@ COrderBuy::COrderBuy(OrderEntryLink& link, QWidget* parent) : ovp::WidgetWindow(
         return s;
     };
 
-    codePicker_ = new ov::picker::CStkWnd(handle(), link_.MainFrame(), this, ov::IDB_PICKER_SEARCH, ov::IDB_PICKER_DROP);
+    codePicker_ =
+        new ov::picker::CStkWnd(handle(), link_.MainFrame(), this, ov::IDB_PICKER_SEARCH, ov::IDB_PICKER_DROP);
     codePicker_->setGeometry(PanelRect(65, 9, 162, 29));
-    margin_ = button(QStringLiteral("100"), kMargin, PanelRect(165, 9, 185, 29), QColor(149, 164, 61), QColor(149, 164, 61),
-                     Qt::white);
+    margin_ = button(QStringLiteral("100"), kMargin, PanelRect(165, 9, 185, 29), QColor(149, 164, 61),
+                     QColor(149, 164, 61), Qt::white);
     margin_->font = ovp::FaceFont(QStringLiteral("Arial"), 8);
     namePicker_ = new ov::picker::CStkWnd(handle(), link_.MainFrame(), this);
     namePicker_->setGeometry(PanelRect(187, 9, 274, 29));
@@ -133,12 +134,12 @@ COrderBuy::COrderBuy(OrderEntryLink& link, QWidget* parent) : ovp::WidgetWindow(
                       QColor(91, 37, 134), Qt::white);
     orderButton_ = button(QStringLiteral("매수"), kOrder, PanelRect(218, 196, 276, 219), QColor(241, 21, 84),
                           QColor(140, 11, 48), Qt::white);
-    strategy_ =
-        button(QStringLiteral("매매전략"), kStrategy, PanelRect(10, 260, 68, 279), QColor(241, 241, 241), QColor(91, 91, 91));
-    autoTrade_ =
-        button(QStringLiteral("자동매매"), kAutoTrade, PanelRect(10, 318, 68, 337), QColor(241, 241, 241), QColor(91, 91, 91));
-    closeTrade_ =
-        button(QStringLiteral("종가매매"), kCloseTrade, PanelRect(10, 346, 68, 365), QColor(241, 241, 241), QColor(91, 91, 91));
+    strategy_ = button(QStringLiteral("매매전략"), kStrategy, PanelRect(10, 260, 68, 279), QColor(241, 241, 241),
+                       QColor(91, 91, 91));
+    autoTrade_ = button(QStringLiteral("자동매매"), kAutoTrade, PanelRect(10, 318, 68, 337), QColor(241, 241, 241),
+                        QColor(91, 91, 91));
+    closeTrade_ = button(QStringLiteral("종가매매"), kCloseTrade, PanelRect(10, 346, 68, 365), QColor(241, 241, 241),
+                         QColor(91, 91, 91));
     SelectCash(true);
     credit_->setEnabled(false);
     qty_->setText(QStringLiteral("0"));
@@ -577,8 +578,7 @@ void COrderBuy::RunPricePicker()
 {
     if (!stock_)
         return;
-    if (const auto price =
-            RunPricePopup(this, pricePicker_, u"매수가선택", *stock_, link_.Quote().price))
+    if (const auto price = RunPricePopup(this, pricePicker_, u"매수가선택", *stock_, link_.Quote().price))
         price_->setText(ov::Commas(*price));
 }
 
@@ -620,8 +620,8 @@ void COrderBuy::OnCommand(int id)
         const std::int64_t amount = DefaultAmount();
         const std::int64_t price = link_.Quote().price;
         if (amount > 0 && price > 0)
-            qty_->SetInt64(std::min(std::clamp<std::int64_t>(qty_->GetInt64(), 0, kMaxOrderQty) + amount / price,
-                                    kMaxOrderQty));
+            qty_->SetInt64(
+                std::min(std::clamp<std::int64_t>(qty_->GetInt64(), 0, kMaxOrderQty) + amount / price, kMaxOrderQty));
         break;
     }
     default:

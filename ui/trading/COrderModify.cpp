@@ -17,12 +17,12 @@
 #include "common/ui/grid/COVListCtrl.h"
 #include "common/ui/grid/GridCells.h"
 #include "common/ui/picker/CStkWnd.h"
+#include "platform/fonts/FontSubstitutes.h"
 #include "platform/text/QtText.h"
 #include "ui/trading/CPopOrderConfirm.h"
 #include "ui/trading/OrderLimits.h"
 #include "ui/trading/PanelControls.h"
 #include "ui/trading/SpinArrows.h"
-#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui {
 namespace {
@@ -70,13 +70,14 @@ COrderModify::COrderModify(OrderEntryLink& link, QWidget* parent)
     allQty_ = check(QStringLiteral("전량"), kAllQty, PanelRect(198, 67, 243, 87));
     // Wide enough for its caption in this font.
     market_ = check(QStringLiteral("시장가"), kMarketBox, PanelRect(172, 96, 236, 116));
-    modify_ = button(QStringLiteral("정정"), kModify, PanelRect(218, 151, 276, 174), QColor(75, 178, 71), QColor(56, 97, 34),
-                     Qt::white);
-    cancel_ = button(QStringLiteral("취소"), kCancel, PanelRect(156, 151, 214, 174), QColor(197, 161, 72), QColor(108, 87, 34),
-                     Qt::white);
+    modify_ = button(QStringLiteral("정정"), kModify, PanelRect(218, 151, 276, 174), QColor(75, 178, 71),
+                     QColor(56, 97, 34), Qt::white);
+    cancel_ = button(QStringLiteral("취소"), kCancel, PanelRect(156, 151, 214, 174), QColor(197, 161, 72),
+                     QColor(108, 87, 34), Qt::white);
     qtyPicker_ = button(QStringLiteral("주"), kQtyPicker, PanelRect(175, 67, 195, 87), QColor(237, 237, 237),
                         QColor(119, 119, 119), QColor(50, 50, 50));
-    margin_ = button(QString(), kMargin, PanelRect(165, 9, 185, 29), QColor(149, 164, 61), QColor(149, 164, 61), Qt::white);
+    margin_ =
+        button(QString(), kMargin, PanelRect(165, 9, 185, 29), QColor(149, 164, 61), QColor(149, 164, 61), Qt::white);
     margin_->font = ovp::FaceFont(QStringLiteral("Arial"), 8);
 
     list_ = new ov::grid::COVListCtrl(*hub_, ov::grid::LayoutFolders({}, {}), this);

@@ -21,12 +21,12 @@
 #include "common/ui/MarketColors.h"
 #include "common/ui/grid/GridActions.h"
 #include "common/ui/picker/CStkWnd.h"
+#include "platform/fonts/FontSubstitutes.h"
 #include "platform/text/QtText.h"
 #include "ui/trading/CPopOrderConfirm.h"
 #include "ui/trading/OrderLimits.h"
 #include "ui/trading/PanelControls.h"
 #include "ui/trading/SpinArrows.h"
-#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui {
 namespace {
@@ -85,8 +85,8 @@ COrderSell::COrderSell(OrderEntryLink& link, QWidget* parent) : ovp::WidgetWindo
     strategy_ = button(QStringLiteral("매매전략"), kStrategy, PanelRect(10, 260, 68, 279), light, lightBorder);
     autoTrade_ = button(QStringLiteral("자동매매"), kAutoTrade, PanelRect(10, 318, 68, 337), light, lightBorder);
     closeTrade_ = button(QStringLiteral("종가매매"), kCloseTrade, PanelRect(10, 346, 68, 365), light, lightBorder);
-    margin_ = button(QStringLiteral("100"), kMargin, PanelRect(165, 9, 185, 29), QColor(149, 164, 61), QColor(149, 164, 61),
-                     Qt::white);
+    margin_ = button(QStringLiteral("100"), kMargin, PanelRect(165, 9, 185, 29), QColor(149, 164, 61),
+                     QColor(149, 164, 61), Qt::white);
     margin_->font = ovp::FaceFont(QStringLiteral("Arial"), 8);
     SelectCash(true);
 }

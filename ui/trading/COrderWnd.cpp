@@ -222,8 +222,7 @@ void COrderWnd::InitPanels()
 {
     Modify()->FillOrderList();
     const auto recent = link_.Recent();
-    const auto byName =
-        link_.StocksByName();
+    const auto byName = link_.StocksByName();
     buy_->SetPickerLists(byName, recent);
     sell_->SetPickerLists(byName, recent);
     modify_->SetPickerLists(byName, recent);

@@ -11,10 +11,10 @@
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
 #include "common/ui/MarketColors.h"
+#include "platform/fonts/FontSubstitutes.h"
 #include "platform/text/QtText.h"
 #include "ui/trading/BuyOrder.h"
 #include "ui/trading/SpinArrows.h"
-#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui {
 namespace {
@@ -358,8 +358,7 @@ void CPopBuyConfirm::paintEvent(QPaintEvent* e)
         before(118, QStringLiteral("1회 약 "));
         after(118, QStringLiteral("주"));
         // Fewer shares than splits: what the splits really sell, in grey at the right of the row below.
-        const std::u16string fewShares =
-            SplitSellNote(packet->GetTagInt64(ov::tag::QTY, 0), Edit(116)->GetInt64());
+        const std::u16string fewShares = SplitSellNote(packet->GetTagInt64(ov::tag::QTY, 0), Edit(116)->GetInt64());
         if (!fewShares.empty()) {
             p.setPen(QColor(128, 128, 128));
             p.drawText(valueRect(9), Qt::AlignRight | Qt::AlignVCenter, ovp::ToQString(u"분할매도 " + fewShares));

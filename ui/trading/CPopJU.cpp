@@ -10,11 +10,11 @@
 #include "common/ui/COVEdit.h"
 #include "common/ui/CommaText.h"
 #include "common/ui/ControlMessages.h"
+#include "platform/fonts/FontSubstitutes.h"
 #include "platform/process/ProgramFolder.h"
 #include "platform/shell/DialogService.h"
 #include "platform/shell/MessageBoxCodes.h"
 #include "ui/trading/PickerResources.h"
-#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui {
 namespace {

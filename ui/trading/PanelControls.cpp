@@ -21,11 +21,11 @@
 #include "common/ui/grid/COVListCtrl.h"
 #include "common/ui/grid/GridActions.h"
 #include "common/ui/picker/CStkWnd.h"
+#include "platform/fonts/FontSubstitutes.h"
 #include "platform/text/QtText.h"
 #include "ui/trading/CPopJU.h"
 #include "ui/trading/CPopPrc.h"
 #include "ui/trading/OrderLimits.h"
-#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui {
 
@@ -127,8 +127,8 @@ PanelStockCheck CheckPanelStock(std::u16string_view codeText, std::u16string_vie
 bool PanelStockShown(QWidget* panel, OrderEntryLink& link, const ov::picker::CStkWnd* codePicker,
                      const ov::picker::CStkWnd* namePicker, const ov::Packet* stock, const std::function<void()>& clear)
 {
-    const PanelStockCheck c = CheckPanelStock(codePicker->GetText().toStdU16String(),
-                                              namePicker->GetText().toStdU16String(), stock, link);
+    const PanelStockCheck c =
+        CheckPanelStock(codePicker->GetText().toStdU16String(), namePicker->GetText().toStdU16String(), stock, link);
     if (c.unknown)
         clear();
     if (!c.shown)

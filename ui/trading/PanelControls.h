@@ -71,7 +71,8 @@ PanelStockCheck CheckPanelStock(std::u16string_view codeText, std::u16string_vie
 // Whether an order may go for the panel's stock (CheckPanelStock on its pickers' texts); otherwise
 // the user is told, and a code of no stock clears the panel first (`clear`).
 bool PanelStockShown(QWidget* panel, OrderEntryLink& link, const ov::picker::CStkWnd* codePicker,
-                     const ov::picker::CStkWnd* namePicker, const ov::Packet* stock, const std::function<void()>& clear);
+                     const ov::picker::CStkWnd* namePicker, const ov::Packet* stock,
+                     const std::function<void()>& clear);
 // Watches a panel's code picker: a whole code (six characters) that names no stock calls
 // `clear` at once and then tells the user.
 void WatchUnknownCodes(QWidget* panel, ov::picker::CStkWnd* codePicker, OrderEntryLink& link,

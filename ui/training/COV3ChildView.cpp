@@ -10,11 +10,11 @@
 #include "common/ui/grid/COVListCtrl.h"
 #include "common/ui/grid/GridActions.h"
 #include "common/ui/grid/GridColumns.h"
+#include "platform/fonts/FontSubstitutes.h"
 #include "platform/text/Codepage.h"
 #include "ui/training/COV3PopConfig.h"
 #include "ui/training/COV3PopSTG.h"
 #include "ui/training/PracticeForm.h"
-#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui::training {
 
@@ -52,7 +52,7 @@ std::vector<ov::Packet> PracticeColumns()
         const char16_t* label;
         int width, fixed, align;
     };
-    static const Def kDefs[] = {{u"@STG", 32, 1, 0},    {u"종목명", 110, 0, 0},   {u"상태", 60, 0, 1},
+    static const Def kDefs[] = {{u"@STG", 32, 1, 0},   {u"종목명", 110, 0, 0},   {u"상태", 60, 0, 1},
                                 {u"현재가", 80, 0, 2}, {u"매입총액", 100, 0, 2}, {u"보유수량", 80, 0, 2}};
     std::vector<ov::Packet> out;
     int order = 0;
@@ -73,7 +73,8 @@ COV3ChildView::COV3ChildView(PracticeLink& link, QWidget* parent)
     list_->Model().kind = grid::kKindPractice;
     list_->SetGridType(grid::kSubPractice);
     const auto file = [](const std::filesystem::path& folder) {
-        return !folder.empty() && grid::ReadLayoutFile(grid::LayoutFilePath(folder, grid::kKindPractice, grid::kSubPractice));
+        return !folder.empty() &&
+               grid::ReadLayoutFile(grid::LayoutFilePath(folder, grid::kKindPractice, grid::kSubPractice));
     };
     if (!file(folders.user) && !file(folders.defaults))
         list_->Model().DefineColumns(PracticeColumns());
@@ -122,10 +123,8 @@ void COV3ChildView::EditStock(std::u16string_view code)
     if (!master)
         return;
     ov::Packet p = practice::RegistrationPacket(*master);
-    COV3PopSTG popup(link_.Registrations(), [this](QWidget* parent, std::u16string_view text,
-                                                   std::u16string_view title, int mode) {
-        return link_.Message(parent, text, title, mode);
-    });
+    COV3PopSTG popup(link_.Registrations(), [this](QWidget* parent, std::u16string_view text, std::u16string_view title,
+                                                   int mode) { return link_.Message(parent, text, title, mode); });
     if (popup.DoModalPacket(p, this, false) == 1)
         link_.SendToEngine(p);
 }

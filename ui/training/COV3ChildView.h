@@ -55,7 +55,7 @@ private:
     int Message(std::u16string_view text, std::u16string_view title, int mode);
 
     PracticeLink& link_;
-    ov::grid::COVListCtrl* list_;    // children: deleted with the view
+    ov::grid::COVListCtrl* list_;  // children: deleted with the view
     ov::grid::COVListCtrl* second_;
     ov::CRoundButton* buttons_[3];
 };

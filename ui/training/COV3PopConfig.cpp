@@ -6,9 +6,9 @@
 #include "common/ui/COVEdit.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
+#include "platform/fonts/FontSubstitutes.h"
 #include "ui/training/PracticeForm.h"
 #include "ui/training/PracticePopupLook.h"
-#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui::training {
 

@@ -8,9 +8,9 @@
 #include "common/ui/COVEdit.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
+#include "platform/fonts/FontSubstitutes.h"
 #include "ui/training/PracticeForm.h"
 #include "ui/training/PracticePopupLook.h"
-#include "platform/fonts/FontSubstitutes.h"
 
 namespace ovui::training {
 
@@ -24,9 +24,7 @@ constexpr int kNameTop = 26, kTypeTop = 66, kFlagTop = 226, kFormBottom = 346;
 }  // namespace
 
 COV3PopSTG::COV3PopSTG(std::vector<CMultiMM> registrations, MessageFn message)
-    : registrations_(std::move(registrations)),
-      message_(std::move(message)),
-      type_(new ov::COVComboBox(this)),
+    : registrations_(std::move(registrations)), message_(std::move(message)), type_(new ov::COVComboBox(this)),
       price_(MakeNumberEdit(this, kPriceId, QRect(250, 76, 80, 20))),
       autoRemove_(new ov::COVCheckbox(QStringLiteral("자동삭제"), this, handle(), kAutoRemoveId)),
       cancel_(MakeButton(this, handle(), kCancelId, QStringLiteral("취소"), kCancelFace, bigTitleFont, 71)),
@@ -162,7 +160,8 @@ void COV3PopSTG::paintEvent(QPaintEvent* e)
         p.drawText(QRect(x, 266 + 22 * i, width() - x - 8, 20), Qt::AlignLeft | Qt::AlignVCenter,
                    QString::fromUtf16(kFlagHelp[i]));
     p.setFont(titleFont);
-    p.drawText(QRect(1, kFormBottom + 20, width() - 2, 30), Qt::AlignCenter, QStringLiteral("상기와 같이 QLM 등록을 설정합니다."));
+    p.drawText(QRect(1, kFormBottom + 20, width() - 2, 30), Qt::AlignCenter,
+               QStringLiteral("상기와 같이 QLM 등록을 설정합니다."));
 }
 
 }  // namespace ovui::training

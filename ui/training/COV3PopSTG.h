@@ -26,7 +26,8 @@ public:
     static constexpr int kTypeId = 101, kPriceId = 102, kAutoRemoveId = 103, kCancelId = 117, kDeleteId = 118,
                          kOkId = 119;
     // A modal message over the popup (mode 1 "확인" only, else with "취소"); 1 when confirmed.
-    using MessageFn = std::function<int(QWidget* parent, std::u16string_view text, std::u16string_view title, int mode)>;
+    using MessageFn =
+        std::function<int(QWidget* parent, std::u16string_view text, std::u16string_view title, int mode)>;
 
     COV3PopSTG(std::vector<CMultiMM> registrations, MessageFn message);
 

@@ -19,7 +19,7 @@ namespace ovui::training {
 namespace {
 const QColor kOrange(210, 126, 36);
 const QColor kCross(203, 23, 67);
-}
+}  // namespace
 
 CPlayCtrl::CPlayCtrl(ReplayClock& clock, QWidget* parent) : WidgetWindow({}, {}, parent), clock_(clock)
 {
@@ -56,9 +56,8 @@ CPlayCtrl::CPlayCtrl(ReplayClock& clock, QWidget* parent) : WidgetWindow({}, {},
             onSeek(SliderSeekTime(slider_->value()));
     });
     // The slider's tip shows its position while it is dragged.
-    connect(slider_, &QSlider::sliderMoved, this, [this](int position) {
-        QToolTip::showText(QCursor::pos(), QString::number(position), slider_);
-    });
+    connect(slider_, &QSlider::sliderMoved, this,
+            [this](int position) { QToolTip::showText(QCursor::pos(), QString::number(position), slider_); });
     crossX_ = new ov::CMyLine;
     crossX_->Create(this, true, 1, 1, kCross);
     crossY_ = new ov::CMyLine;

@@ -19,7 +19,7 @@
 namespace ov {
 class CBitButton;
 class CMyLine;
-}
+}  // namespace ov
 
 namespace ovui::training {
 

@@ -2,8 +2,8 @@
 
 #include <QPainter>
 
-#include <algorithm>
 #include <QUrlQuery>
+#include <algorithm>
 
 #include "common/packet/PacketTags.h"
 #include "common/ui/MarketColors.h"
@@ -78,11 +78,11 @@ std::uint64_t CPlayLoadWnd::RequestDay(const ov::Packet& request)
             }
             const bool whole = r.ok && (r.contentLength < 0 || r.received == r.contentLength);
             if (!whole || r.status != 200) {
-                Fail(tag, r.ok ? QStringLiteral("status %1, %2 of %3 bytes")
-                                     .arg(r.status)
-                                     .arg(r.received)
-                                     .arg(r.contentLength)
-                               : r.error);
+                Fail(
+                    tag,
+                    r.ok
+                        ? QStringLiteral("status %1, %2 of %3 bytes").arg(r.status).arg(r.received).arg(r.contentLength)
+                        : r.error);
                 return;
             }
             state_ = kParsing;
@@ -149,8 +149,8 @@ void CPlayLoadWnd::paintEvent(QPaintEvent*)
     const QRect row = r.adjusted(10, 30, -10, -10);
     const int cell = row.width() / 10;
     // The share received when the page's size is known, else a beat that shows it is alive.
-    const int lit = total_ > 0 && state_ == kDownloading ? int(std::min<qint64>(10, received_ * 10 / total_))
-                                                         : beats_ % 10;
+    const int lit =
+        total_ > 0 && state_ == kDownloading ? int(std::min<qint64>(10, received_ * 10 / total_)) : beats_ % 10;
     for (int i = 0; i < 10; ++i) {
         const QRect c(row.left() + i * cell, row.top(), cell - 2, row.height());
         p.fillRect(c, i < lit ? ov::colors::kFall : QColor(240, 240, 240));

@@ -281,7 +281,7 @@ void CPlayerWnd::OnParsed(std::uint64_t tag, std::shared_ptr<const ReplayDay> da
     if (tag != loader_->CurrentTag())
         return;  // a newer stock or day is on its way
     kPlayerLog.info("replay day of %s: %zu ticks, %zu trades, %zu damaged lines left out",
-              ovp::ToQString(code_).toUtf8().constData(), day->ticks.size(), day->snapshots.size(), day->damaged);
+                    ovp::ToQString(code_).toUtf8().constData(), day->ticks.size(), day->snapshots.size(), day->damaged);
     clock_.Load(day, ctrl_->PlayButtonPlays());
     ctrl_->SetDay(day);
     chartDay_ = day;
@@ -301,9 +301,9 @@ void CPlayerWnd::ShowCharts(bool changed)
     // A chart the user turned to weeks or months keeps the relay's bars it asked for.
     const std::string minutePeriod = minuteChart_->Period();
     const bool minutes = !minutePeriod.empty() && minutePeriod[0] == 'm';
-    const ReplayChartRows rows = ReplayChartsAt(chartDay_ ? *chartDay_ : kNoDay, shown,
-                                                chartDay_ ? chartYmd_ : requestedYmd_, relayDays_,
-                                                minutes ? std::atoi(minutePeriod.c_str() + 1) : 1);
+    const ReplayChartRows rows =
+        ReplayChartsAt(chartDay_ ? *chartDay_ : kNoDay, shown, chartDay_ ? chartYmd_ : requestedYmd_, relayDays_,
+                       minutes ? std::atoi(minutePeriod.c_str() + 1) : 1);
     if (dayChart_->Period() == "D")
         dayChart_->Model()->ShowRows(rows.days);
     if (minutes)
@@ -321,7 +321,8 @@ void CPlayerWnd::resizeEvent(QResizeEvent*)
     const QRect area(kRightX, kHeader, rightWidth, std::max(0, height() - kCtrlHeight - kHeader));
     splitter_->area = area;
     const int bar = area.top() + int(area.height() * splitRatio_) - kSplitterThickness / 2;
-    splitter_->setGeometry(area.left(), std::clamp(bar, area.top(), std::max(area.top(), area.bottom() - kSplitterThickness)),
+    splitter_->setGeometry(area.left(),
+                           std::clamp(bar, area.top(), std::max(area.top(), area.bottom() - kSplitterThickness)),
                            area.width(), kSplitterThickness);
     PlaceCharts();
     loader_->move((width() - loader_->width()) / 2, (height() - loader_->height()) / 2);

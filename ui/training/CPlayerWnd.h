@@ -25,7 +25,7 @@ class CMySplitter;
 namespace ov::picker {
 class CPickerOwner;
 class CStkWnd;
-}
+}  // namespace ov::picker
 namespace ovui::charts {
 class COVChartWnd;
 }

@@ -9,8 +9,8 @@
 #include "common/ui/COVEdit.h"
 #include "common/ui/CRoundButton.h"
 #include "common/ui/ControlMessages.h"
-#include "platform/text/QtText.h"
 #include "platform/fonts/FontSubstitutes.h"
+#include "platform/text/QtText.h"
 
 namespace ovui::training {
 

@@ -474,9 +474,7 @@ void CTrainingWnd::OnDayTicks(std::uint64_t generation, std::uint64_t tag, bool 
         std::scoped_lock hold(mutex_);
         data_ = ov::Packet(QString::fromUtf8(body).toStdU16String()).GetText();
     }
-    QTimer::singleShot(100, this, [this, generation] {
-        StartWorker([this, generation] { ReplayDay(generation); });
-    });
+    QTimer::singleShot(100, this, [this, generation] { StartWorker([this, generation] { ReplayDay(generation); }); });
 }
 
 void CTrainingWnd::ReplayDay(std::uint64_t generation)

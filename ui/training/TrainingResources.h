@@ -9,7 +9,7 @@ namespace ovui::training {
 namespace training_res {
 using namespace charts::chart_res;
 inline constexpr int kReplayFaster = 344;  // 40 x 24 each, on the control bar's grey
-inline constexpr int kReplayPlay = 345;     // the player playing: pause bars, what a press does
+inline constexpr int kReplayPlay = 345;    // the player playing: pause bars, what a press does
 inline constexpr int kReplayPaused = 346;  // the play button pushed, the player paused: a play triangle
 inline constexpr int kReplaySlower = 353;
 }  // namespace training_res

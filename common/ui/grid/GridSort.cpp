@@ -6,8 +6,8 @@
 #include <string>
 #include <type_traits>
 
-#include "common/ui/grid/GridFigures.h"
 #include "common/packet/PacketSubCodes.h"
+#include "common/ui/grid/GridFigures.h"
 
 namespace ov::grid {
 

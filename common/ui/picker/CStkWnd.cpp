@@ -206,8 +206,8 @@ bool CStkWnd::eventFilter(QObject* watched, QEvent* event)
         // its release filters only a text it changed (a paste). Filtering the code shown again
         // would choose that stock again and select the digits being typed meanwhile.
         const int k = key->key();
-        const bool modifierKey = k == Qt::Key_Control || k == Qt::Key_Shift || k == Qt::Key_Alt ||
-                                 k == Qt::Key_Meta || k == Qt::Key_AltGr;
+        const bool modifierKey =
+            k == Qt::Key_Control || k == Qt::Key_Shift || k == Qt::Key_Alt || k == Qt::Key_Meta || k == Qt::Key_AltGr;
         const bool shortcut =
             modifierKey || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
         if (!Nav(k) && !key->isAutoRepeat() && k != Qt::Key_Tab && k != Qt::Key_Backtab &&

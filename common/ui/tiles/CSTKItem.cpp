@@ -474,7 +474,8 @@ void CSTKItem::DrawInfo(QPainter& p, const QRegion& painting)
     if (const QRect name(QPoint(x, y), QPoint(areas_.tile.right - 1, y + 16)); painting.intersects(name))
         line(name, NameLine(d), QColor(50, 50, 50));
     if (const QRect price(QPoint(1, y + 17), QPoint(areas_.tile.right - 1, y + 33)); painting.intersects(price))
-        line(price, PriceLine(*d.quote), ov::colors::SignColor(ov::colors::MoveOfSign(d.quote->sign), ov::colors::kTexts));
+        line(price, PriceLine(*d.quote),
+             ov::colors::SignColor(ov::colors::MoveOfSign(d.quote->sign), ov::colors::kTexts));
 }
 
 void CSTKItem::DrawHeader(QPainter& p)
@@ -485,13 +486,13 @@ void CSTKItem::DrawHeader(QPainter& p)
     p.setFont(textFont_);
     p.setPen(QColor(50, 50, 50));
     Texts().Draw(p, QRect(QPoint(1, 1), QPoint(areas_.tile.right - 1, 17)),
-               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, ovp::ToQString(d.soc));
+                 Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, ovp::ToQString(d.soc));
     if (d.regdt.size() >= 8) {
         const std::u16string monthDay = d.regdt.substr(4, 2) + u"/" + d.regdt.substr(6, 2);
         const bool thisMonth = ParseInt64(d.regdt.substr(0, 6)) == tradingDate / 100;
         p.setPen(thisMonth ? QColor(207, 0, 0) : QColor(128, 128, 128));
         Texts().Draw(p, QRect(QPoint(5, 23), QPoint(areas_.tile.right + 3, 39)),
-                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, ovp::ToQString(monthDay));
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, ovp::ToQString(monthDay));
     }
 }
 

@@ -58,9 +58,9 @@ public:
 
     int headerMode = 0;
     ov::Category category{};  // the hub's current category
-    int tradingDate = 0;  // YYYYMMDD: a registration date in its month is red
-    ovp::Hwnd mainView;   // gets UM_SELECT_STOCK
-    ovp::Hwnd stockPane;  // gets UM_SET_ALARM_PRICE and UM_TILE_DOUBLE_CLICK
+    int tradingDate = 0;      // YYYYMMDD: a registration date in its month is red
+    ovp::Hwnd mainView;       // gets UM_SELECT_STOCK
+    ovp::Hwnd stockPane;      // gets UM_SET_ALARM_PRICE and UM_TILE_DOUBLE_CLICK
 
     // What a right click shows (the category's pop-up of menu 368); the chosen command goes to
     // the main view. A plain Qt menu by default; tests put their own.

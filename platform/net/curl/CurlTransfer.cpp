@@ -102,7 +102,8 @@ struct Run {
                 // An interim answer; the real one follows. They count toward the cap as a body
                 // does, so a server sending nothing else cannot keep the transfer busy.
                 if (headBytes > t.limits.maxBytes) {
-                    Stop(DownloadFailure::TooBig, QStringLiteral("interim answers over the cap: %1 bytes").arg(headBytes));
+                    Stop(DownloadFailure::TooBig,
+                         QStringLiteral("interim answers over the cap: %1 bytes").arg(headBytes));
                     return 0;
                 }
                 return size;
@@ -116,7 +117,8 @@ struct Run {
                 curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &next);
                 if (at && next && StartsWithNoCase(at, std::strlen(at), "https:") &&
                     !StartsWithNoCase(next, std::strlen(next), "https:")) {
-                    Stop(DownloadFailure::Network, QStringLiteral("redirect to %1 not followed").arg(QString::fromUtf8(next)));
+                    Stop(DownloadFailure::Network,
+                         QStringLiteral("redirect to %1 not followed").arg(QString::fromUtf8(next)));
                     return 0;
                 }
                 return size;
@@ -222,7 +224,8 @@ void Transfer(HttpTransfer& t)
         if (name.empty() || HasLineBreak(name) || HasLineBreak(value) || name.find(':') != std::string::npos)
             continue;
         std::string lower = name;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
         if (lower == "host" || lower == "connection")
             continue;
         agent |= lower == "user-agent";
@@ -246,7 +249,8 @@ void Transfer(HttpTransfer& t)
         curl_multi_perform(multi, &running);
         if (!running || run.own != DownloadFailure::None)
             break;
-        if (curl_off_t at = 0; !run.sent && curl_easy_getinfo(e, CURLINFO_PRETRANSFER_TIME_T, &at) == CURLE_OK && at > 0)
+        if (curl_off_t at = 0;
+            !run.sent && curl_easy_getinfo(e, CURLINFO_PRETRANSFER_TIME_T, &at) == CURLE_OK && at > 0)
             run.Sent();
         if (const DownloadFailure f = t.stopped ? t.stopped() : DownloadFailure::None; f != DownloadFailure::None) {
             run.Stop(f);

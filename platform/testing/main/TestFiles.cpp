@@ -35,7 +35,8 @@ std::string TakeOption(int& argc, char** argv, std::string_view name)
 bool WrittenIn(const ::testing::TestInfo& test, std::string_view file)
 {
     const std::string_view path = test.file() ? test.file() : "";
-    return path == file || (path.size() > file.size() && path.ends_with(file) && path[path.size() - file.size() - 1] == '/');
+    return path == file ||
+           (path.size() > file.size() && path.ends_with(file) && path[path.size() - file.size() - 1] == '/');
 }
 
 void ForEachTest(const std::function<void(const ::testing::TestInfo&)>& visit)

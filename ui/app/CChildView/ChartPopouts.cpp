@@ -38,16 +38,15 @@ void ChartPopouts::FollowStock(const std::shared_ptr<const ov::Packet>& master) 
     }
 }
 
-void ChartPopouts::AskAgain(
-    const std::function<std::shared_ptr<const ov::Packet>(std::u16string_view)>& find) const
+void ChartPopouts::AskAgain(const std::function<std::shared_ptr<const ov::Packet>(std::u16string_view)>& find) const
 {
     for (const auto& popout : list_.Snapshot()) {
         if (!popout->IsChart() || popout->follow)
             continue;
         if (auto master = find(popout->Code()))
-            ovp::Post<ov::grid::UmSelectStock>(popout->Window(), 0,
-                                               std::make_unique<ov::grid::GridMessage>(
-                                                   ov::grid::GridMessage{std::move(master), {}, 0}));
+            ovp::Post<ov::grid::UmSelectStock>(
+                popout->Window(), 0,
+                std::make_unique<ov::grid::GridMessage>(ov::grid::GridMessage{std::move(master), {}, 0}));
     }
 }
 

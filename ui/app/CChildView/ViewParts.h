@@ -202,8 +202,7 @@ struct CChildView::Parts {
     explicit Parts(CChildView& view)
         : holding(view), windows(view), popups(view), live(view), strategy(view), listsHub(view.app_.Hub()),
           lists(view), packets(view)
-    {
-    }
+    {}
 
     HoldingHost holding;
     WindowsHost windows;

@@ -33,7 +33,7 @@ public:
     class Host {
     public:
         virtual ~Host() = default;
-        virtual ovp::WidgetWindow* View() = 0;                // every popup's parent
+        virtual ovp::WidgetWindow* View() = 0;              // every popup's parent
         virtual std::filesystem::path ProgramFolder() = 0;  // where ovtrader.ini is
         // The main frame (none while there is none), its relay session, and the engine's window.
         virtual ovp::Hwnd MainWindow() = 0;

@@ -428,7 +428,7 @@ TEST(ViewQueue, TheShownStocksQuoteGoesFirstAmongTheQuotesWaitingBeforeAnyOtherP
             shown = u"068270";  // the shown stock changes meanwhile
     }
     EXPECT_EQ(got, (std::vector<std::u16string>{u"035720 300", u"005930 100", u"000660 200", u"3011", u"068270 600",
-                                                 u"051910 500"}));
+                                                u"051910 500"}));
     // Behind a packet of another kind the shown stock's quote waits its turn.
     q.Push(Quote(u"005930", 101));
     q.Push(other());

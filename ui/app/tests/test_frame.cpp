@@ -13,16 +13,16 @@
 #include <QStyle>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <unistd.h>
 
+#include "common/link/WindowNames.h"
 #include "common/ui/CBasePopWnd.h"
 #include "common/ui/CMySplitter.h"
 #include "common/ui/COVVisualManager.h"
-#include "common/link/WindowNames.h"
 #include "common/ui/FrameBorder.h"
 #include "platform/dynlib/NativeName.h"
 #include "platform/ipc/CrossProcess.h"

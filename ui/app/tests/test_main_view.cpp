@@ -151,7 +151,7 @@ TEST_F(MainView, ASnapshotMakesTheStockCurrentAndItsFeedReachesTheBookHeaderAndC
     EXPECT_EQ(r.chartRequests, requests + 1);  // 3011 for the chart pane's page
     const auto quote = [](const char16_t* code, const char16_t* res) {
         return ViewPacket(std::u16string(u"<PKT><GBN>2002</GBN><STKCD>") + code + u"</STKCD><RES>" + res +
-                 u"</RES><DATA>093001|2|500|0.70|71500|||||||||123456</DATA></PKT>");
+                          u"</RES><DATA>093001|2|500|0.70|71500|||||||||123456</DATA></PKT>");
     };
     // A trade of the current stock: order book, header and the chart page.
     view.ProcessPacket(quote(u"005930", u"CPRC"));
@@ -196,7 +196,7 @@ TEST_F(MainView, TheHeaderIsDrawnAtMostOnceAFrameWithTheLatestTrade)
     ovp::test::ServeFor(50ms);
     const auto trade = [](int price) {
         return ov::Packet(u"<PKT><GBN>2002</GBN><STKCD>005930</STKCD><RES>CPRC</RES><DATA>093001|2|500|0.70|" +
-                 ovp::Utf8ToUtf16(std::to_string(price)) + u"|||||||||123456</DATA></PKT>");
+                          ovp::Utf8ToUtf16(std::to_string(price)) + u"|||||||||123456</DATA></PKT>");
     };
     // A burst faster than the screen draws: one repaint, of the last trade.
     const long drawn = r.header;
@@ -515,11 +515,12 @@ TEST_F(MainView, TheEnginesAnswersGoThroughTheLinkToTheViewAndTheExitPopup)
 
     // The relay socket's packets: the keep-alive answer goes to the link, the consent to the frame.
     const std::size_t handled = link.ProcessedCount();
-    Frame().OnRelayPacket(
-        std::make_unique<ov::Packet>(ViewPacket(u"<PKT><GBN>900000</GBN><DT>20261214103000</DT><JIF>|1|2</JIF></PKT>")));
+    Frame().OnRelayPacket(std::make_unique<ov::Packet>(
+        ViewPacket(u"<PKT><GBN>900000</GBN><DT>20261214103000</DT><JIF>|1|2</JIF></PKT>")));
     EXPECT_TRUE(ovp::test::ServeUntil([&] { return link.ProcessedCount() > handled; }));
-    Frame().OnRelayPacket(std::make_unique<ov::Packet>(ViewPacket(u"<PKT><GBN>8007</GBN><EVT_SEQ>77</EVT_SEQ><AGREE>Y</"
-                                                         u"AGREE><DISAGREE>N</DISAGREE><DISABLED>N</DISABLED></PKT>")));
+    Frame().OnRelayPacket(
+        std::make_unique<ov::Packet>(ViewPacket(u"<PKT><GBN>8007</GBN><EVT_SEQ>77</EVT_SEQ><AGREE>Y</"
+                                                u"AGREE><DISAGREE>N</DISAGREE><DISABLED>N</DISABLED></PKT>")));
     EXPECT_EQ(app->liveAgree, u"Y");
     EXPECT_EQ(app->liveEventSeq, 77);
     app->liveAgree = app->liveDisagree = app->liveDisabled = u"N";
@@ -647,11 +648,11 @@ TEST_F(MainView, AChosenStockBalanceRowOrOrderChoosesTheHoldingAndThePanel)
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return Entry(view).Code() == u"000660"; }));
     view.ProcessPacket(ViewPacket(u"<PKT><GBN>3003</GBN><SHCODE>000660</SHCODE></PKT>"));  // its snapshot: current
     ASSERT_EQ(view.CurrentCode(), u"000660");
-    ASSERT_TRUE(balances(BalanceLine(u"005930", 0, 1000000, 10, 70000) + u"\n" +
-                         BalanceLine(u"000660", 0, 500000, 5, 120000)));
+    ASSERT_TRUE(
+        balances(BalanceLine(u"005930", 0, 1000000, 10, 70000) + u"\n" + BalanceLine(u"000660", 0, 500000, 5, 120000)));
     auto holdingKey = [&] { return view.Holding().Current() ? view.Holding().Current()->Key() : u""; };
-    EXPECT_TRUE(ovp::test::ServeUntil([&] { return holdingKey() == u"000660_00000000"; }, 5s)) << "kept "
-                                                                                            << ovp::Utf16ToUtf8(holdingKey());
+    EXPECT_TRUE(ovp::test::ServeUntil([&] { return holdingKey() == u"000660_00000000"; }, 5s))
+        << "kept " << ovp::Utf16ToUtf8(holdingKey());
     EXPECT_EQ(Book(view).Holding() ? Book(view).Holding()->Key() : u"", u"000660_00000000");
     Choose(view, *app, u"005930");
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return Entry(view).Code() == u"005930"; }));
@@ -755,8 +756,8 @@ TEST_F(MainView, ABalanceChartTakesOnlyTheAnswerOfThePeriodAndStockItAskedLast)
     for (const auto& c : cases) {
         SCOPED_TRACE(QString::fromStdU16String(c.tags).toStdString());
         balance.SetChartData(0, u"", u"");
-        view.ProcessPacket(ViewPacket(u"<PKT><GBN>3011</GBN><CHART_ID>5</CHART_ID>" + std::u16string(c.tags) + u"<DATA>" +
-                             encoded + u"</DATA><CPKT>093001|2|500|0.70|70500</CPKT></PKT>"));
+        view.ProcessPacket(ViewPacket(u"<PKT><GBN>3011</GBN><CHART_ID>5</CHART_ID>" + std::u16string(c.tags) +
+                                      u"<DATA>" + encoded + u"</DATA><CPKT>093001|2|500|0.70|70500</CPKT></PKT>"));
         EXPECT_EQ(balance.LastChartData().chartId, c.taken ? 5 : 0);
     }
 }
@@ -773,8 +774,9 @@ TEST_F(MainView, ChartReplayAndTrainingDataReachTheBalanceChartsThePlayerAndTheT
     const std::u16string encoded = ovp::Utf8ToUtf16(ovdec::Encode(bars));
     auto chart = [&](int kind, int id) {
         return ViewPacket(u"<PKT><GBN>" + ovp::Utf8ToUtf16(std::to_string(kind)) + u"</GBN><CHART_ID>" +
-                 ovp::Utf8ToUtf16(std::to_string(id)) + u"</CHART_ID><TM>" + balance.ChartPeriod(id) + u"</TM><STKCD>" + balance.ChartCode(id) + u"</STKCD><DATA>" + encoded +
-                 u"</DATA><CPKT>093001|2|500|0.70|70500</CPKT></PKT>");
+                          ovp::Utf8ToUtf16(std::to_string(id)) + u"</CHART_ID><TM>" + balance.ChartPeriod(id) +
+                          u"</TM><STKCD>" + balance.ChartCode(id) + u"</STKCD><DATA>" + encoded +
+                          u"</DATA><CPKT>093001|2|500|0.70|70500</CPKT></PKT>");
     };
     struct Case {
         int kind, chartId;
@@ -878,8 +880,8 @@ TEST_F(MainView, PracticeResultsAreLoggedAndKeptByTheEngineLink)
     const std::u16string records = u"1|a|005930|b|1|2|3|4|5|6|7|8|9|10|11|12|13|14|15\n"
                                    u"2|a|035720|b|1|2|3|4|5|6|7|8|9|10|11|12|13|14|15\nshort\n";
     const std::u16string quotes = u"093001|2|500|0.70|71500|||||||||||||||||||||035720\n123\n";
-    view.ProcessPacket(
-        ViewPacket(u"<PKT><GBN>1007</GBN><IDX>4</IDX><DATA>" + records + u"</DATA><DATA1>" + quotes + u"</DATA1></PKT>"));
+    view.ProcessPacket(ViewPacket(u"<PKT><GBN>1007</GBN><IDX>4</IDX><DATA>" + records + u"</DATA><DATA1>" + quotes +
+                                  u"</DATA1></PKT>"));
     const auto kept = link.QlmRecords();
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_EQ(kept[0].code, u"005930");
@@ -911,16 +913,16 @@ TEST_F(MainView, TheBalancePanesChartOnShowFollowsTheCurrentStock)
         view.ProcessPacket(ViewPacket(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE></PKT>"));
         EXPECT_EQ(r.chartRequests, before + c.snapshotRequests);
         before = r.chartRequests;
-        view.ProcessPacket(
-            ViewPacket(u"<PKT><GBN>2002</GBN><STKCD>005930</STKCD><RES>CPRC</RES><DATA>093001|2|500|0.70|71500</DATA></PKT>"));
+        view.ProcessPacket(ViewPacket(
+            u"<PKT><GBN>2002</GBN><STKCD>005930</STKCD><RES>CPRC</RES><DATA>093001|2|500|0.70|71500</DATA></PKT>"));
         EXPECT_EQ(r.chartRequests, before + c.tickRequests);
     }
     // A pane whose charts take every trade.
     balance.fits = true;
     link.SetShownList(ov::lists::kStockChart);
     const long before = r.chartRequests;
-    view.ProcessPacket(
-        ViewPacket(u"<PKT><GBN>2002</GBN><STKCD>005930</STKCD><RES>CPRC</RES><DATA>093001|2|500|0.70|71500</DATA></PKT>"));
+    view.ProcessPacket(ViewPacket(
+        u"<PKT><GBN>2002</GBN><STKCD>005930</STKCD><RES>CPRC</RES><DATA>093001|2|500|0.70|71500</DATA></PKT>"));
     EXPECT_EQ(r.chartRequests, before);
     link.SetShownList(shownBefore);
 }

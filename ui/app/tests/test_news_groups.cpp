@@ -13,11 +13,11 @@
 #include <fstream>
 
 #include "common/ui/ControlMessages.h"
+#include "common/ui/picker/CStkWnd.h"
 #include "platform/testing/OffscreenWindow.h"
 #include "sim/relay/RelayServer.h"
 #include "sim/web/NewsPages.h"
 #include "sim/web/WebServer.h"
-#include "common/ui/picker/CStkWnd.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
@@ -54,9 +54,8 @@ protected:
         ::setenv("OV2_TEST_ANSWERS", "", 1);
         app = new COV2App(folder);
         ASSERT_TRUE(app->InitInstance({"127.0.0.1", std::to_string(relay->Port()), "1234"}));
-        test::LoadMaster(
-            *app, "<PKT><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME><MARKET>1</MARKET></PKT>\n"
-                  "<PKT><SHCODE>000660</SHCODE><HNAME>SK하이닉스</HNAME><MARKET>1</MARKET></PKT>\n");
+        test::LoadMaster(*app, "<PKT><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME><MARKET>1</MARKET></PKT>\n"
+                               "<PKT><SHCODE>000660</SHCODE><HNAME>SK하이닉스</HNAME><MARKET>1</MARKET></PKT>\n");
         // Logged in at the relay (its first list asked).
         ASSERT_TRUE(ovp::test::ServeUntil([] { return !relay->Packets().empty(); }, 60s));
     }
@@ -128,8 +127,7 @@ TEST_F(NewsAndGroups, TheNewsTabListsTheCurrentStocksNewsAndFollowsTheStock)
     ASSERT_EQ(floating.size(), 2u);
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return floating[0]->Panel().Feed().Count() == 3; }, 20s))
         << "picker " << floating[0]->Panel().CodePicker()->GetText().toStdString() << ", "
-        << floating[0]->Panel().Feed().Count() << " records, last asked "
-        << NewsRequests().back().target;
+        << floating[0]->Panel().Feed().Count() << " records, last asked " << NewsRequests().back().target;
     if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))
         floating[0]->grab().save(QString::fromUtf8(dir) + "/news-floating-app.png");
     for (CPopNewsWnd* f : floating)

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "common/ui/ControlMessages.h"
+#include "common/ui/grid/COVListCtrl.h"
 #include "platform/testing/OffscreenWindow.h"
 #include "platform/window/TypedMessage.h"
 #include "ui/app/CChildView.h"
@@ -19,9 +20,8 @@
 #include "ui/app/UiMessages.h"
 #include "ui/app/tests/AppInProcess.h"
 #include "ui/core/hub/CDataHub.h"
-#include "ui/core/slots/PaneSlots.h"
-#include "common/ui/grid/COVListCtrl.h"
 #include "ui/core/link/CEngineLink.h"
+#include "ui/core/slots/PaneSlots.h"
 #include "ui/training/COV3ChildView.h"
 #include "ui/training/COV3Frame.h"
 #include "ui/training/CPlayFrame.h"

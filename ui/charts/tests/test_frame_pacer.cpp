@@ -103,7 +103,6 @@ TEST(FramePacer, APaintThatAsksAgainWaitsForTheNextFrame)
     EXPECT_EQ(pacer.Runs(), 3);
 }
 
-
 // The screen's frames lie on one grid of the steady clock (the relay reader hands the feed on just
 // before each end): a due paint runs at the end of the frame it was asked in, not a frame after
 // the last paint.

@@ -245,8 +245,7 @@ TEST(PopOVChart, AStockChosenWhileTheListShowsTilesBringsTheWindowToTheFront)
         const char16_t* code;
         bool front;
     };
-    const Case cases[] = {
-        {1, u"005930", false}, {0, u"000660", true}, {1, u"005930", false}, {0, u"005930", false}};
+    const Case cases[] = {{1, u"005930", false}, {0, u"000660", true}, {1, u"005930", false}, {0, u"005930", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         other.raise();
@@ -416,10 +415,14 @@ TEST(PopOVChart, TheDarkFrameLiesAroundTheClientAndItsEdgesShowTheSizeCursors)
         Qt::CursorShape shape;
     };
     const QRect r = w.rect();
-    const Case cases[] = {{{1, r.center().y()}, Qt::SizeHorCursor},    {{r.right() - 1, 300}, Qt::SizeHorCursor},
-                          {{300, 1}, Qt::SizeVerCursor},               {{300, r.bottom() - 2}, Qt::SizeVerCursor},
-                          {{2, 2}, Qt::SizeFDiagCursor},               {{r.right() - 1, r.bottom() - 1}, Qt::SizeFDiagCursor},
-                          {{r.right() - 2, 1}, Qt::SizeBDiagCursor},   {{1, r.bottom() - 3}, Qt::SizeBDiagCursor},
+    const Case cases[] = {{{1, r.center().y()}, Qt::SizeHorCursor},
+                          {{r.right() - 1, 300}, Qt::SizeHorCursor},
+                          {{300, 1}, Qt::SizeVerCursor},
+                          {{300, r.bottom() - 2}, Qt::SizeVerCursor},
+                          {{2, 2}, Qt::SizeFDiagCursor},
+                          {{r.right() - 1, r.bottom() - 1}, Qt::SizeFDiagCursor},
+                          {{r.right() - 2, 1}, Qt::SizeBDiagCursor},
+                          {{1, r.bottom() - 3}, Qt::SizeBDiagCursor},
                           {{w.ClientRect().left(), 60}, Qt::ArrowCursor}};
     for (const Case& c : cases) {
         QMouseEvent move(QEvent::MouseMove, QPointF(c.at), w.mapToGlobal(QPointF(c.at)), Qt::NoButton, {}, {});
@@ -556,11 +559,12 @@ TEST(PopOVChart, NothingOfItsLayoutLiesOverAnythingElseAtAnySizeItAllows)
         add("code", w.CodePicker());
         add("count", w.CountEdit());
         const QRect edit = w.CountEdit()->geometry();
-        parts.push_back({"/count", QRect(edit.right() + 3, edit.top(), w.fontMetrics().horizontalAdvance("/1200"),
-                                         edit.height())});
+        parts.push_back(
+            {"/count", QRect(edit.right() + 3, edit.top(), w.fontMetrics().horizontalAdvance("/1200"), edit.height())});
         for (std::size_t i = 0; i < parts.size(); ++i)
             for (std::size_t j = i + 1; j < parts.size(); ++j)
-                EXPECT_FALSE(parts[i].second.intersects(parts[j].second)) << parts[i].first << " and " << parts[j].first;
+                EXPECT_FALSE(parts[i].second.intersects(parts[j].second))
+                    << parts[i].first << " and " << parts[j].first;
         // The O chart keeps its header (the edits right of the recommended values) and a plot.
         COVChartOV* o = w.OChart();
         EXPECT_GE(o->targetEdit->geometry().left(), 300) << "over the recommended stop";
@@ -568,7 +572,8 @@ TEST(PopOVChart, NothingOfItsLayoutLiesOverAnythingElseAtAnySizeItAllows)
         EXPECT_GE(w.candlePane->Layout().plot.Height(), 80);
         if (asked == QSize(642, 728) || asked == QSize(300, 200))
             if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))
-                w.grab().save(QString::fromUtf8(dir) + (asked.width() == 642 ? "/popout-642.png" : "/popout-smallest.png"));
+                w.grab().save(QString::fromUtf8(dir) +
+                              (asked.width() == 642 ? "/popout-642.png" : "/popout-smallest.png"));
     }
 }
 

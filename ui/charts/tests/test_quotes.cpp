@@ -134,8 +134,8 @@ TEST(ChartQuote, AViewOfEveryBarKeepsEveryBarAsBarsArriveAndAZoomMovesWithTheNew
         s.ParseChartData(c.bars);
         s.SetViewRange(c.viewEnd, c.viewStart);
         int last = 0;
-        ApplyQuoteToSeries(s, Quote(c.quoteTime, 510, 500, 510, 500, 7, 9999, 500), c.period, true, c.tradingDate,
-                           true, last);
+        ApplyQuoteToSeries(s, Quote(c.quoteTime, 510, 500, 510, 500, 7, 9999, 500), c.period, true, c.tradingDate, true,
+                           last);
         EXPECT_EQ(std::pair(s.viewStart, s.viewEnd), std::pair(c.startAfter, c.endAfter))
             << c.name << " (" << s.GetTickCount() << " bars)";
     }

@@ -83,10 +83,10 @@ public:
     class Windows {
     public:
         virtual ~Windows() = default;
-        virtual void EngineRetry() = 0;                                           // UM_ENGINE_RETRY to the main view
-        virtual void EngineReady() = 0;                                           // UM_PACKET(1001, 0) to the main view
-        virtual void Notify(std::unique_ptr<ov::Packet> notice) = 0;              // UM_NOTIFY to the main view
-        virtual void BalanceListClear() = 0;                                      // UM_BALANCE_LIST_CLEAR(101)
+        virtual void EngineRetry() = 0;                               // UM_ENGINE_RETRY to the main view
+        virtual void EngineReady() = 0;                               // UM_PACKET(1001, 0) to the main view
+        virtual void Notify(std::unique_ptr<ov::Packet> notice) = 0;  // UM_NOTIFY to the main view
+        virtual void BalanceListClear() = 0;                          // UM_BALANCE_LIST_CLEAR(101)
         virtual void ListChanged(ov::ListKind list, bool balancePane, bool mainView) = 0;  // UM_LIST_CHANGED
         // UM_PACKET(kind::kOrderEvent or kind::kQuote) to the balance pane with the record's key
         // (balance key or stock code), which the pane looks up in the link's lists.

@@ -276,8 +276,7 @@ void CEngineLink::OnMessage(const ov::Packet& p)
     // The engine lost the broker: in the broker's night maintenance (Korea's hours, whatever the
     // machine's zone) wait before starting again.
     const std::tm now = ovp::KoreaTime();
-    if (now.tm_hour >= ov::link::kBrokerMaintenanceFromHour &&
-        now.tm_hour < ov::link::kBrokerMaintenanceUntilHour) {
+    if (now.tm_hour >= ov::link::kBrokerMaintenanceFromHour && now.tm_hour < ov::link::kBrokerMaintenanceUntilHour) {
         {
             // The engine that told the loss closes itself a second later; the watch would start
             // its successor at once, into the servers' maintenance. Its end is expected: the

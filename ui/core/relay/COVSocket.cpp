@@ -78,19 +78,18 @@ protected:
         // The reader hands the frame's feed on just before the frame's end: it must not wait out a
         // busy thread's slice to do so.
         ovp::AskShortSlices();
-        ov::RelayTransport transport(
-            "OV2",
-            ov::RelayTransport::Events{
-                .connected =
-                    [this] {
-                        owner_.connected_ = true;
-                        owner_.OnConnectedHere();
-                    },
-                .frame = [this](std::string_view utf8) { owner_.OnFrame(utf8); },
-                .connectFailed = [this] { owner_.connected_ = false; },
-                .lost = [this](ov::RelayTransport::Lost) { owner_.connected_ = false; },
-            },
-            receiveLimit_);
+        ov::RelayTransport transport("OV2",
+                                     ov::RelayTransport::Events{
+                                         .connected =
+                                             [this] {
+                                                 owner_.connected_ = true;
+                                                 owner_.OnConnectedHere();
+                                             },
+                                         .frame = [this](std::string_view utf8) { owner_.OnFrame(utf8); },
+                                         .connectFailed = [this] { owner_.connected_ = false; },
+                                         .lost = [this](ov::RelayTransport::Lost) { owner_.connected_ = false; },
+                                     },
+                                     receiveLimit_);
         // Wakes the loop for a hand-over that waits; the loop itself hands on.
         FrameTimer timer([] {}, nullptr);
         QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance();

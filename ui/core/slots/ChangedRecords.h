@@ -3,8 +3,8 @@
 // (from the engine link's thread: a quote of a holding comes hundreds of times a second) and the
 // stock list's stocks (from the hub's thread: a quote or strip of a shown stock, a thousand a
 // second under a fast market). The pane is told once, by a post, and takes every key waiting at
-// its next frame (the stock list at its next 50 ms fold), so a burst of changes wakes the GUI thread once a frame, not once a change, and
-// a key changed twice within a frame is redrawn once, from its record's last value. Any thread.
+// its next frame (the stock list at its next 50 ms fold), so a burst of changes wakes the GUI thread once a frame, not
+// once a change, and a key changed twice within a frame is redrawn once, from its record's last value. Any thread.
 #include <mutex>
 #include <string>
 #include <string_view>

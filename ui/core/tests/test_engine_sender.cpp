@@ -73,8 +73,8 @@ TEST(EngineSender, StopWaitsForTheRunningJobOnlyAndDropsTheRest)
                              },
                              [&] { note("dropped first"); }}));
     for (const char* name : {"second", "third"})
-        ASSERT_TRUE(sender.Post({[&, name] { note(std::string("ran ") + name); },
-                                 [&, name] { note(std::string("dropped ") + name); }}));
+        ASSERT_TRUE(sender.Post(
+            {[&, name] { note(std::string("ran ") + name); }, [&, name] { note(std::string("dropped ") + name); }}));
     started.get_future().wait();
 
     std::thread stopper([&] { sender.Stop(); });

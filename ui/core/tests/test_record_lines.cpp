@@ -45,33 +45,32 @@ template <class Engine, class Ui, class Parse>
 void RoundTrip(Parse parse)
 {
     Engine e;
-    Engine::Fields([&]<FieldType T>(Field<T> f, auto member) {
-        e.*member = Sample<T, char>(f.index);
-    });
+    Engine::Fields([&]<FieldType T>(Field<T> f, auto member) { e.*member = Sample<T, char>(f.index); });
     const std::string line = e.ToText();
-    EXPECT_EQ(static_cast<std::size_t>(std::count(line.begin(), line.end(), '|')), Engine::kTable.size() - 1)
-        << line;
+    EXPECT_EQ(static_cast<std::size_t>(std::count(line.begin(), line.end(), '|')), Engine::kTable.size() - 1) << line;
     const std::u16string text = ovp::Utf8ToUtf16(line);
     Ui u;
     parse(u, text);
-    Ui::Fields([&]<FieldType T>(Field<T> f, auto member) {
-        EXPECT_EQ(u.*member, (Sample<T, char16_t>(f.index))) << f.name;
-    });
+    Ui::Fields(
+        [&]<FieldType T>(Field<T> f, auto member) { EXPECT_EQ(u.*member, (Sample<T, char16_t>(f.index))) << f.name; });
 }
 
 TEST(AccountLineRoundTrip, Holding)
 {
-    RoundTrip<ove::CJanData, ovui::CJanData>([](ovui::CJanData& u, const std::u16string& line) { u.Parse(line, nullptr); });
+    RoundTrip<ove::CJanData, ovui::CJanData>(
+        [](ovui::CJanData& u, const std::u16string& line) { u.Parse(line, nullptr); });
 }
 
 TEST(AccountLineRoundTrip, Order)
 {
-    RoundTrip<ove::CCheData, ovui::CCheData>([](ovui::CCheData& u, const std::u16string& line) { u.Parse(line, nullptr); });
+    RoundTrip<ove::CCheData, ovui::CCheData>(
+        [](ovui::CCheData& u, const std::u16string& line) { u.Parse(line, nullptr); });
 }
 
 TEST(AccountLineRoundTrip, StrategyAndTradeLog)
 {
-    RoundTrip<ove::CMMData, ovui::CMMData>([](ovui::CMMData& u, const std::u16string& line) { u.Parse(line, nullptr); });
+    RoundTrip<ove::CMMData, ovui::CMMData>(
+        [](ovui::CMMData& u, const std::u16string& line) { u.Parse(line, nullptr); });
 
     // The engine reads its own trade-log lines back through the same table.
     ove::CMMData written;

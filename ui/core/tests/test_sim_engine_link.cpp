@@ -215,7 +215,7 @@ TEST_F(EngineLink, AnEngineThatDiedWhileLoggedInIsRestartedOnceWithTheRestartFla
     order.AddTagInt64("IDX", 1);
     order.AddTag("SHCODE", u"005930");
     EXPECT_EQ(link.SendPacket(order), 0);  // taken by the sending thread, which finds the engine gone
-    ASSERT_TRUE(link.WaitSent(60s));     // the order itself is not sent again
+    ASSERT_TRUE(link.WaitSent(60s));       // the order itself is not sent again
 
     const pid_t second = link.EnginePid();
     Started(link);

@@ -2,8 +2,8 @@
 // seconds on the platform clock, a dropped link logged and logged in again, a Korean packet as its
 // UTF-8 bytes, pushed packets delivered, and a frame past the receive cap closing the connection;
 // a fast feed read on the socket's own thread reaches the GUI thread whole, in order and a read at a
-// time, and a drop under it is still seen; the socket is read as the feed arrives; a receiver waiting in an event loop of its own within a
-// hand-over does not hold back the workers it handed packets to; a feed through a link that holds
+// time, and a drop under it is still seen; the socket is read as the feed arrives; a receiver waiting in an event loop
+// of its own within a hand-over does not hold back the workers it handed packets to; a feed through a link that holds
 // every byte back and passes it on in large writes keeps up with the market.
 #include <gtest/gtest.h>
 

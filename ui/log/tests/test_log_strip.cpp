@@ -230,8 +230,7 @@ TEST_F(LogStrip, OpenPopupListsANewLineWithinASecond)
 // the line with "…" beside an empty right part.
 TEST_F(LogStrip, ThePopupsContentColumnTakesItsWidthAndShowsALongLineWhole)
 {
-    const std::u16string line =
-        u"[정정주문] 주문번호 1003 , 삼성전자 를 71,000 정정 - 주문이 접수되었습니다.";
+    const std::u16string line = u"[정정주문] 주문번호 1003 , 삼성전자 를 71,000 정정 - 주문이 접수되었습니다.";
     PostLog(strip.handle(), 2, line.c_str());
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return strip->Entries().size() == 1; }));
     strip->move(100, 600);

@@ -5,11 +5,11 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QtEndian>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QTimer>
+#include <QtEndian>
 
 #include <chrono>
 #include <cstdlib>

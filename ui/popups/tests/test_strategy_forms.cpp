@@ -507,7 +507,7 @@ TEST(RegistrationForms, OkAppliesTheSignRulesAndRefusesWhatIsNoNumberOrPastTheBo
         const char16_t* typed;
         const char16_t* refusal;  // nullptr: accepted
         int focus;
-        const char* tag;          // accepted: the tag written, and its text
+        const char* tag;  // accepted: the tag written, and its text
         const char16_t* written;
     };
     const Case cases[] = {
@@ -528,8 +528,8 @@ TEST(RegistrationForms, OkAppliesTheSignRulesAndRefusesWhatIsNoNumberOrPastTheBo
          nullptr, nullptr},
         // A line of 0 % lies on the buy price: the rule would sell right after every buy.
         {"auto: a target of 0 %", Form::Auto, 109, u"0", u"목표가: 0%로는 설정할 수 없습니다.", 109, nullptr, nullptr},
-        {"closing: a target of 0.00 %", Form::Closing, 109, u"0.00", u"목표가: 0%로는 설정할 수 없습니다.", 109, nullptr,
-         nullptr},
+        {"closing: a target of 0.00 %", Form::Closing, 109, u"0.00", u"목표가: 0%로는 설정할 수 없습니다.", 109,
+         nullptr, nullptr},
         {"auto: a stop of -0 %", Form::Auto, 113, u"-0", u"손절가: 0%로는 설정할 수 없습니다.", 113, nullptr, nullptr},
         {"closing: a stop of 0.001 % (written as 0.00)", Form::Closing, 113, u"0.001",
          u"손절가: 0%로는 설정할 수 없습니다.", 113, nullptr, nullptr},
@@ -752,14 +752,29 @@ TEST(HoldingStrategyForm, OkValidationTable)
          104},
         // What is not wholly a number, or past what the market allows, is refused as such.
         {"a target price of letters", base, 10000, 0, {{101, u"1a,000"}}, u"목표가: 가격은 숫자로만 입력하세요.", 101},
-        {"a stop of twenty 9s", base, 10000, 0, {{105, u"99999999999999999999"}}, u"손절가: 가격범위를 초과했습니다.",
+        {"a stop of twenty 9s",
+         base,
+         10000,
+         0,
+         {{105, u"99999999999999999999"}},
+         u"손절가: 가격범위를 초과했습니다.",
          105},
-        {"a target of 99,999,999,999 %", base, 10000, 0, {{102, u"99,999,999,999"}},
-         u"목표가: -100.00% ~ 1000.00% 사이로 입력하세요.", 102},
+        {"a target of 99,999,999,999 %",
+         base,
+         10000,
+         0,
+         {{102, u"99,999,999,999"}},
+         u"목표가: -100.00% ~ 1000.00% 사이로 입력하세요.",
+         102},
         {"a hold line of letters", base, 10000, 2, {{104, u"x"}}, u"보유선: 숫자로만 입력하세요.", 104},
         // A line of 0 % lies on the buy price: after any further buy the rule would sell at once.
-        {"a target at the buy price", base, 10000, 0, {{101, u"10,000"}, {102, u"0.00"}},
-         u"목표가: 0%로는 설정할 수 없습니다.", 102},
+        {"a target at the buy price",
+         base,
+         10000,
+         0,
+         {{101, u"10,000"}, {102, u"0.00"}},
+         u"목표가: 0%로는 설정할 수 없습니다.",
+         102},
         {"a stop typed 0 %", base, std::nullopt, 0, {{106, u"0"}}, u"손절가: 0%로는 설정할 수 없습니다.", 106},
         {"a target one tick over the buy price", base, 10000, 0, {{101, u"10,010"}, {102, u"0.10"}}, u"", 0},
         {"split sells 1a", base, 10000, 0, {{109, u"1a"}}, u"분할매도 횟수: 숫자로만 입력하세요.", 109},
@@ -886,10 +901,11 @@ TEST(StrategyForms, LettersInANumberFieldAreRefusedOnLeavingItAndAtOk)
         SCOPED_TRACE(testing::Message() << static_cast<int>(c.form) << " field " << c.id);
         // The hold line of the auto and closing popups as a percentage (type 3), the holding's as a
         // fixed price (type 4).
-        ov::Packet p = c.form == Form::Auto ? P(u"<IDX>6</IDX><PROC>1</PROC><BPRC>48550</BPRC><MARKET>1</MARKET>")
-                       : c.form == Form::Closing
-                           ? P(u"<IDX>7</IDX><PROC>1</PROC><UPLMTPRICE>63100</UPLMTPRICE><CPRC>48550</CPRC><MARKET>1</MARKET>")
-                           : P(u"<IDX>5</IDX><BPRC>48550</BPRC><MARKET>1</MARKET><QTY>10</QTY><HOLDTP>4</HOLDTP>");
+        ov::Packet p =
+            c.form == Form::Auto ? P(u"<IDX>6</IDX><PROC>1</PROC><BPRC>48550</BPRC><MARKET>1</MARKET>")
+            : c.form == Form::Closing
+                ? P(u"<IDX>7</IDX><PROC>1</PROC><UPLMTPRICE>63100</UPLMTPRICE><CPRC>48550</CPRC><MARKET>1</MARKET>")
+                : P(u"<IDX>5</IDX><BPRC>48550</BPRC><MARKET>1</MARKET><QTY>10</QTY><HOLDTP>4</HOLDTP>");
         std::unique_ptr<StrategyForm> f;
         if (c.form == Form::Auto) {
             auto a = std::make_unique<AutoTradeForm>(p, Ctx(u"<WON>1000000</WON><HOLDTP>3</HOLDTP>"));

@@ -408,7 +408,8 @@ TEST(StrategyPopups, LettersAreToldOnceWhenTheFieldIsLeftAndOkRegistersNothing)
         const char* tag;  // what OK would have written
     } cases[] = {
         {"자동매매설정: 목표가", Popup::Auto, 109, 113, Leave::Click, u"목표가: 숫자로만 입력하세요.", "TARGET"},
-        {"자동매매설정: 분할매수 by Tab", Popup::Auto, 105, 0, Leave::Tab, u"분할매수 횟수: 숫자로만 입력하세요.", "CNT"},
+        {"자동매매설정: 분할매수 by Tab", Popup::Auto, 105, 0, Leave::Tab, u"분할매수 횟수: 숫자로만 입력하세요.",
+         "CNT"},
         {"종가매매설정: 손절가", Popup::Closing, 113, 109, Leave::Click, u"손절가: 숫자로만 입력하세요.", "CUT"},
         {"매매전략: 목표가 %, Enter", Popup::Holding, 102, 0, Leave::Enter, u"목표가: 숫자로만 입력하세요.", "TARGET"},
         {"매매전략: 손절가 by Tab", Popup::Holding, 105, 0, Leave::Tab, u"손절가: 가격은 숫자로만 입력하세요.", "CUT"},

@@ -13,9 +13,9 @@
 
 #include "common/link/WindowMessages.h"
 #include "common/numbers/NumberText.h"
+#include "common/packet/PacketSubCodes.h"
 #include "common/tests/window_helpers.h"
 #include "common/ui/CRoundButton.h"
-#include "common/packet/PacketSubCodes.h"
 #include "common/ui/grid/COVListCtrl.h"
 #include "common/ui/grid/GridModel.h"
 #include "platform/testing/OffscreenWindow.h"

@@ -301,8 +301,8 @@ TEST(BookWindow, TheLadderDoesNotMoveUnderTheRestingPointer)
     b.window->mainView = view.handle();
     b.window->menuRunner = [](const std::vector<ov::grid::MenuItem>&, QPoint) { return book::kCmdStopPrice; };
     const QPoint row(170, 22 * 20 + 10);  // bid row 2: 9,980
-    QMouseEvent move(QEvent::MouseMove, QPointF(row), QPointF(b.window->mapToGlobal(row)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(row), QPointF(b.window->mapToGlobal(row)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(b.window.get(), &move);
 
     b.window->OnPacket(SnapshotPacket(FullBook(20)));
@@ -396,8 +396,10 @@ TEST(BookWindow, ChangedCellsAloneRepaintAndTheScreenMatchesAWholePaint)
         // (a child's repaint may paint the book too: a paint counted is not yet the copy's).
         auto painted = [&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-            return QGuiApplication::primaryScreen()->grabWindow(b.window->winId()).toImage().convertToFormat(
-                QImage::Format_RGB32);
+            return QGuiApplication::primaryScreen()
+                ->grabWindow(b.window->winId())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
         };
         painted();
         b.window->TakePaints();

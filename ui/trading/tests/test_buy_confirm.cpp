@@ -129,11 +129,13 @@ TEST(BuyConfirm, AcceptChecksAndWritesBack)
          u"목표가: 숫자로만 입력하세요.", ConfirmCheck::Focus::TargetPct},
         {"a target past ten times the price", inputs(u"99,999,999,999", u"-3"), false, false,
          u"목표가: -1000.00% ~ 1000.00% 사이로 입력하세요.", ConfirmCheck::Focus::TargetPct},
-        {"split count 1a", [&] {
+        {"split count 1a",
+         [&] {
              ConfirmInputs in = inputs(u"3", u"-3");
              in.splitCount = u"1a";
              return in;
-         }(), false, false, u"분할매도 횟수: 0 ~ 999 사이의 숫자로 입력하세요.", ConfirmCheck::Focus::None},
+         }(),
+         false, false, u"분할매도 횟수: 0 ~ 999 사이의 숫자로 입력하세요.", ConfirmCheck::Focus::None},
         {"target 0.1", inputs(u"0.1", u"-3"), false, true, nullptr, ConfirmCheck::Focus::None},
         {"stop -0.05", inputs(u"3", u"-0.05"), false, false, u"손절선은 0% 미만이어야 합니다.",
          ConfirmCheck::Focus::StopPct},
@@ -351,8 +353,7 @@ TEST(BuyConfirm, CreditMarketAndHeldOrdersLook)
                 const QRect g = popup.Edit(id)->geometry();
                 int ink = 0;
                 for (int y = g.top(); y <= g.bottom(); ++y)
-                    for (int x = g.right() + 24; x < g.right() + 120; ++x)
-                    {
+                    for (int x = g.right() + 24; x < g.right() + 120; ++x) {
                         const QColor px = shot.pixelColor(x, y);
                         ink += px.red() == px.green() && px.green() == px.blue() && px.red() >= 100 && px.red() <= 180;
                     }

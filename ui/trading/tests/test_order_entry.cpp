@@ -392,10 +392,9 @@ TEST(OrderEntry, AnOrderGoesOnlyForTheStockThePickersShow)
             code->Edit()->setText(QString::fromStdU16String(c.code));
         }
         const ovp::Hwnd target = c.sellPage ? s.entry->Sell()->handle() : s.buy().handle();
-        ovp::SendMessage(target, ov::WM_COMMAND,
-                         c.sellPage ? static_cast<ovp::WPARAM>(COrderSell::kOrder)
-                                    : static_cast<ovp::WPARAM>(COrderBuy::kOrder),
-                         0);
+        ovp::SendMessage(
+            target, ov::WM_COMMAND,
+            c.sellPage ? static_cast<ovp::WPARAM>(COrderSell::kOrder) : static_cast<ovp::WPARAM>(COrderBuy::kOrder), 0);
         EXPECT_TRUE(s.program.engine.empty()) << "nothing is ordered, least of all the last stock";
         EXPECT_EQ(s.program.messages, c.messages);
         const auto& shown = c.sellPage ? s.entry->Sell()->Stock() : s.buy().Stock();

@@ -27,10 +27,10 @@ std::shared_ptr<const ov::Packet> Stock(int market, int etf, int upper, int lowe
     return p;
 }
 
-const auto kKospi = Stock(1, 0, 162500, 87500);  // 125,000 yesterday: tick 100 up to 199,999
-const auto kKosdaq = Stock(2, 0, 162500, 87500);  // the same table on KOSDAQ
+const auto kKospi = Stock(1, 0, 162500, 87500);       // 125,000 yesterday: tick 100 up to 199,999
+const auto kKosdaq = Stock(2, 0, 162500, 87500);      // the same table on KOSDAQ
 const auto kKosdaqTop = Stock(2, 0, 650000, 350000);  // 500,000 yesterday: tick 500, 1,000 from 500,000
-const auto kEtf = Stock(1, 1, 13000, 7000);       // tick 5 at any price
+const auto kEtf = Stock(1, 1, 13000, 7000);           // tick 5 at any price
 const auto kNoLimits = Stock(1, 0, 0, 0);
 
 enum class Page { Buy, Sell, Modify };
@@ -186,8 +186,7 @@ TEST(OrderLimits, StrategyPercentagesOfABuyAreNumbersWithinWhatAPriceCanMove)
     } cases[] = {
         {"plain", u"3.0", u"-3.0", nullptr},
         {"a target of letters", u"3x", u"-3.0", u"목표가: 숫자로만 입력하세요."},
-        {"a target past ten times", u"99,999,999,999", u"-3.0",
-         u"목표가: -1000.00% ~ 1000.00% 사이로 입력하세요."},
+        {"a target past ten times", u"99,999,999,999", u"-3.0", u"목표가: -1000.00% ~ 1000.00% 사이로 입력하세요."},
         {"a stop at -100 %", u"3.0", u"-100", u"손절가: -99.99% ~ 99.99% 사이로 입력하세요."},
     };
     for (const auto& c : cases) {
@@ -222,12 +221,13 @@ TEST(OrderLimits, ThePreviewAmountIsOnlyForFieldsAnOrderWouldTake)
         const char16_t *qty, *price;
         std::optional<std::int64_t> amount;
     } cases[] = {
-        {u"10", u"4,830", 48'300}, {u"1,000", u"4830", 4'830'000}, {u"", u"4,830", 0},
+        {u"10", u"4,830", 48'300},        {u"1,000", u"4830", 4'830'000},   {u"", u"4,830", 0},
         {u"1a0", u"4,830", std::nullopt}, {u"-5", u"48,300", std::nullopt}, {u"10", u"4.8", std::nullopt},
         {u"10", u"48x", std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PreviewAmount(c.qty, c.price), c.amount) << ovp::Utf16ToUtf8(c.qty) << " x " << ovp::Utf16ToUtf8(c.price);
+        EXPECT_EQ(PreviewAmount(c.qty, c.price), c.amount)
+            << ovp::Utf16ToUtf8(c.qty) << " x " << ovp::Utf16ToUtf8(c.price);
 }
 
 TEST(OrderLimits, AmountsOfTypedFieldsHoldAtTheBounds)

@@ -62,15 +62,15 @@ TEST(PriceLadder, RowsSelectionAndScroll)
         {"buy picker", Request(u"매수가선택", 20000, 26000, 14000, 20000, 1, 0), 720, 26000, 14010, 120, 128},
         {"alarm picker scrolls as the buy one", Request(u"알람가선택", 20000, 26000, 14000, 20000, 1, 0), 720, 26000,
          14010, 120, 128},
-        {"sell picker scrolls upward", Request(u"매도가선택", 20000, 26000, 14000, 20000, 1, 0), 720, 26000, 14010,
-         120, 114},
+        {"sell picker scrolls upward", Request(u"매도가선택", 20000, 26000, 14000, 20000, 1, 0), 720, 26000, 14010, 120,
+         114},
         {"half a tick off rounds down", Request(u"매수가선택", 20000, 26000, 14005, 20000, 1, 0), 720, 26000, 14010,
          120, 128},
         {"off the grid nearer up rounds up", Request(u"매수가선택", 20000, 26000, 14007, 20000, 1, 0), 719, 26000,
          14020, 120, 128},
         {"an ETF steps by 5", Request(u"매수가선택", 10000, 11000, 9000, 10000, 1, 1), 400, 11000, 9005, 200, 208},
-        {"no row at the current price", Request(u"매수가선택", 20000, 26000, 14000, 20001, 1, 0), 720, 26000, 14010,
-         -1, -1},
+        {"no row at the current price", Request(u"매수가선택", 20000, 26000, 14000, 20001, 1, 0), 720, 26000, 14010, -1,
+         -1},
         {"scroll target past the end scrolls nothing", Request(u"매수가선택", 20000, 26000, 14000, 14010, 1, 0), 720,
          26000, 14010, 719, -1},
         {"upper limit 0: empty", Request(u"매수가선택", 20000, 0, 14000, 20000, 1, 0), 0, 0, 0, -1, -1},
@@ -102,8 +102,8 @@ TEST(PriceLadder, TextsColoursAndTheStepAcrossATickBoundary)
         QColor colour;
     };
     const Row rows[] = {
-        {0, 26000, u"26,000", u"30.00％", kRed},  {119, 20050, u"20,050", u"0.25％", kRed},
-        {120, 20000, u"20,000", u"0.00％", kGrey}, {121, 19990, u"19,990", u"0.05％", kBlue},
+        {0, 26000, u"26,000", u"30.00％", kRed},    {119, 20050, u"20,050", u"0.25％", kRed},
+        {120, 20000, u"20,000", u"0.00％", kGrey},  {121, 19990, u"19,990", u"0.05％", kBlue},
         {719, 14010, u"14,010", u"29.95％", kBlue},
     };
     for (const Row& r : rows) {

@@ -347,7 +347,10 @@ TEST(TrainingZones, TheSummaryTotalIsRedOnlyAboveZero)
         std::vector<std::int64_t> profits;
         QColor total;
     } cases[] = {
-        {{500, -500}, kFrameBlue}, {{700, -500}, kRed}, {{-1}, kFrameBlue}, {{4000000000LL, 4000000000LL}, kRed},  // past 32 bits
+        {{500, -500}, kFrameBlue},
+        {{700, -500}, kRed},
+        {{-1}, kFrameBlue},
+        {{4000000000LL, 4000000000LL}, kRed},  // past 32 bits
     };
     for (const Case& c : cases) {
         Offscreen<SummaryHost> host;

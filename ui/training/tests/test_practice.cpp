@@ -170,8 +170,9 @@ TEST(PracticeForm, PacketsAndRules)
         {"BUYPRC only for the alarm type", u"<PROC>1</PROC><BUYPRC>9</BUYPRC>", 0, u"12500", false,
          u"<PROC>1</PROC><MMTP>0</MMTP><AUTOREM>0</AUTOREM>"},
     };
-    const ov::Packet master(u"<PKT><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME><MARKET>1</MARKET><ETFGUBUN>0</ETFGUBUN>"
-                            u"<UPLMTPRICE>93600</UPLMTPRICE><JNILVOL>5</JNILVOL></PKT>");
+    const ov::Packet master(
+        u"<PKT><SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME><MARKET>1</MARKET><ETFGUBUN>0</ETFGUBUN>"
+        u"<UPLMTPRICE>93600</UPLMTPRICE><JNILVOL>5</JNILVOL></PKT>");
     const std::u16string head =
         u"<PKT><GBN>1007</GBN><IDX>2</IDX><TIT>Quick Lesson Mode 등록</TIT><WW>510</WW><HH>470</HH>"
         u"<SHCODE>005930</SHCODE><HNAME>삼성전자</HNAME><MARKET>1</MARKET><ETFGUBUN>0</ETFGUBUN>"

@@ -20,16 +20,18 @@
 #include <QScreen>
 
 #include "common/tests/window_helpers.h"
-#include "platform/testing/OffscreenWindow.h"
-#include "platform/text/QtText.h"
-#include "sim/relay/RelayReplay.h"
-#include "sim/web/ReplayPages.h"
-#include "sim/web/WebServer.h"
 #include "common/ui/CBitButton.h"
 #include "common/ui/CMyLine.h"
 #include "common/ui/CMyTitleBar.h"
 #include "common/ui/FrameBorder.h"
 #include "common/ui/picker/CStkWnd.h"
+#include "platform/net/DownloadLimits.h"
+#include "platform/testing/MisbehavingHttpServer.h"
+#include "platform/testing/OffscreenWindow.h"
+#include "platform/text/QtText.h"
+#include "sim/relay/RelayReplay.h"
+#include "sim/web/ReplayPages.h"
+#include "sim/web/WebServer.h"
 #include "stand-ins/OVCommDEC/DecCodec.h"
 #include "ui/charts/COVChartWnd.h"
 #include "ui/charts/ChartModel.h"
@@ -37,8 +39,6 @@
 #include "ui/training/CHoga20.h"
 #include "ui/training/CPlayCtrl.h"
 #include "ui/training/CPlayFrame.h"
-#include "platform/net/DownloadLimits.h"
-#include "platform/testing/MisbehavingHttpServer.h"
 #include "ui/training/CPlayLoadWnd.h"
 #include "ui/training/CPlayerWnd.h"
 #include "ui/training/ReplayMessages.h"
@@ -547,9 +547,8 @@ TEST_F(ReplayWindow, TheFramePlaying)
     // The title bar across the top inside the frame, the player below it.
     EXPECT_EQ(frame->TitleBar().geometry(), QRect(4, 4, CPlayFrame::kClientWidth, ov::CMyTitleBar::kHeight));
     EXPECT_EQ(frame->TitleBar().title, QStringLiteral("역상플레이"));
-    EXPECT_EQ(frame->Player().geometry(),
-              QRect(4, 4 + ov::CMyTitleBar::kHeight, CPlayFrame::kClientWidth,
-                    CPlayFrame::kClientHeight - ov::CMyTitleBar::kHeight));
+    EXPECT_EQ(frame->Player().geometry(), QRect(4, 4 + ov::CMyTitleBar::kHeight, CPlayFrame::kClientWidth,
+                                                CPlayFrame::kClientHeight - ov::CMyTitleBar::kHeight));
     ovp::Send<replaymsg::SelectStock>(frame.handle(), 0, Master(u"005930", u"삼성전자", u"1"));
     for (const std::string& a : RelayReplay::Answers("<PKT><GBN>3001</GBN><SHCODE>005930</SHCODE></PKT>", Master())) {
         const ov::Packet reply(QString::fromStdString(a).toStdU16String());
@@ -566,7 +565,8 @@ TEST_F(ReplayWindow, TheFramePlaying)
         return !want.isNull() && shown == want;
     };
     using namespace training_res;
-    for (auto [id, face] : {std::pair{CPlayCtrl::kSlower, kReplaySlower}, {CPlayCtrl::kPlay, kReplayPlay},
+    for (auto [id, face] : {std::pair{CPlayCtrl::kSlower, kReplaySlower},
+                            {CPlayCtrl::kPlay, kReplayPlay},
                             {CPlayCtrl::kFaster, kReplayFaster}})
         EXPECT_TRUE(shows(bar.Button(id), face)) << id;
     const QPoint inside(20, 12);

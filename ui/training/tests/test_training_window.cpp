@@ -203,8 +203,8 @@ TEST_F(TrainingWindow, AutoRunStopsAtTheLastDay)
     ASSERT_GE(days.size(), 3u);
     // Two days left after the start day.
     const std::string answer = training.Answer("<PKT><GBN>6501</GBN><TP>0</TP><SHCODE>" + code + "</SHCODE><ST>" +
-                                                    std::to_string(days[days.size() - 3].date) + "</ST></PKT>",
-                                                today);
+                                                   std::to_string(days[days.size() - 3].date) + "</ST></PKT>",
+                                               today);
     ovp::Send<FramePacket>(frame.handle(), kFrameDayList, ov::Packet(U16(answer)));
     ASSERT_TRUE(ServeUntil([&] { return !Wnd().IsBusy() && Wnd().Series()->GetTickCount() > 0; }, 5s));
     Wnd().OnZoneButton(CTrainingWnd::kAutoRun);

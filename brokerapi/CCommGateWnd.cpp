@@ -171,7 +171,11 @@ int CCommGateWnd::ConnectBoth(ConnectRecord& rec, const std::string& name, int t
     const auto ports = settings_.probePorts();
     request_.Prepare(handle(), messageBase_, ports);
     realTime_.Prepare(handle(), messageBase_, ports);
-    const auto silence = std::chrono::milliseconds(settings_.silenceLimitMs());
+    // An end-to-end test that runs the back-offs faster runs the silence limit at the same pace
+    // (its broker's keep-alive too); 0 keeps the check off.
+    const int silenceMs = settings_.silenceLimitMs();
+    const auto silence =
+        silenceMs > 0 ? ovp::ScaledForTest(std::chrono::milliseconds(silenceMs)) : std::chrono::milliseconds(0);
     request_.SetSilenceLimit(silence);
     realTime_.SetSilenceLimit(silence);
     const bool trace = settings_.packetTrace();

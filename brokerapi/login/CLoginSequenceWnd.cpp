@@ -5,6 +5,7 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -141,9 +142,11 @@ bool CLoginSequenceWnd::StartChannel()
 void CLoginSequenceWnd::ArmWatchdog()
 {
     // [API] LOGIN_STEP_TIMEOUT shortens the wait where a test or a slow link needs it.
+    // An end-to-end test that runs the back-offs faster waits a step out at the same pace.
     const int seconds = ovp::IniFile::GetInt(settings_.file(), "API", "LOGIN_STEP_TIMEOUT", kStepTimeoutSeconds);
-    deadline_ = ovp::TickMs() + std::max(1, seconds) * 1000LL;
-    ovp::SetTimer(handle(), kWatchdogTimer, 1000);
+    deadline_ = ovp::TickMs() + ovp::ScaledForTest(std::chrono::seconds(std::max(1, seconds))).count();
+    ovp::SetTimer(handle(), kWatchdogTimer,
+                  static_cast<ovp::UINT>(ovp::ScaledForTest(std::chrono::seconds(1)).count()));
 }
 
 CLoginSequenceWnd::QuestionOpen::~QuestionOpen()

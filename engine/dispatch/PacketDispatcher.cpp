@@ -9,12 +9,14 @@
 #include "common/packet/PacketTags.h"
 #include "engine/EngineLog.h"
 #include "engine/PriceHelpers.h"
+#include "platform/clock/Clock.h"
 
 namespace ove {
 
 PacketDispatcher::PacketDispatcher(EngineHost& host, BrokerApi& broker, CStrategyManager& manager,
                                    PendingQueryList& pending, Clock clock)
-    : host_(host), broker_(broker), manager_(manager), pending_(pending), clock_(std::move(clock))
+    : host_(host), broker_(broker), manager_(manager), pending_(pending), clock_(std::move(clock)),
+      requestTimeoutMs_(ovp::ScaledForTest(std::chrono::milliseconds(kRequestTimeoutMs)).count())
 {}
 
 std::int64_t PacketDispatcher::Now() const
@@ -236,7 +238,7 @@ void PacketDispatcher::ReleaseOne()
 
 void PacketDispatcher::SweepTimedOut()
 {
-    for (auto& expired : book_.TakeExpired(Now(), kRequestTimeoutMs, IsOrder)) {
+    for (auto& expired : book_.TakeExpired(Now(), requestTimeoutMs_, IsOrder)) {
         if (expired.kept)
             OnOrderTimedOut(*expired.kept);
         else

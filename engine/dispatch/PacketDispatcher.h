@@ -39,7 +39,8 @@ public:
     using PacketPtr = std::unique_ptr<Packet>;
     using Clock = std::function<std::int64_t()>;  // milliseconds, monotonic
     // A request the broker has not answered within this time is answered with ERR "TIMEOUT". An
-    // order keeps its place in the request map after that: the broker may still accept it.
+    // order keeps its place in the request map after that: the broker may still accept it. An
+    // end-to-end test that runs the back-offs faster waits it out at the same pace.
     static constexpr std::int64_t kRequestTimeoutMs = 30000;
     // The library's result for a request refused by its per-period limit.
     static constexpr int kRateLimited = -21;
@@ -157,6 +158,7 @@ private:
     CStrategyManager& manager_;
     PendingQueryList& pending_;
     Clock clock_;
+    const std::int64_t requestTimeoutMs_;  // kRequestTimeoutMs at this process's pace
     RequestBook book_;
     PracticeBook practice_;
     std::map<std::string, int> advised_;  // stock -> the market of its feeds (0: both)

@@ -4,6 +4,7 @@
 // server shows it, and what reached ovsim's broker.
 #include <QImage>
 
+#include <functional>
 #include <optional>
 
 #include "tests/e2e/Desktop.h"
@@ -76,12 +77,14 @@ protected:
     }
 
     // Confirms the shown confirmation with Enter (its default button), its picture saved as
-    // `name`; then an Enter on the main window presses nothing behind it.
-    void ConfirmWithEnter(Ov2& ov2, const std::string& name)
+    // `name` (`onShown` run first); then an Enter on the main window presses nothing behind it.
+    void ConfirmWithEnter(Ov2& ov2, const std::string& name, const std::function<void()>& onShown = {})
     {
         QString confirmation;
         EXPECT_TRUE(WaitUntil([&] { return !(confirmation = Popup()).isEmpty(); }, 20s)) << "no confirmation\n"
                                                                                          << ov2.Log();
+        if (onShown)
+            onShown();
         Shot(confirmation, name);
         EXPECT_TRUE(Xdo({"windowfocus", "--sync", confirmation}));
         EXPECT_TRUE(Xdo({"key", "Return"}));
@@ -95,13 +98,14 @@ protected:
     static constexpr int kBestAskY = 19 * 20 + 10;
     int BestAskInk(const std::string& name) { return Ink(Book(142, kBestAskY - 9), Book(204, kBestAskY + 9), name); }
     // The best ask clicked into the order entry, "매수" pressed and confirmed with Enter (the
-    // quantity the panel holds), the confirmation's picture saved as `name`.
-    void BuyAtBestAsk(Ov2& ov2, const std::string& name)
+    // quantity the panel holds), the confirmation's picture saved as `name`; `onShown` runs once
+    // the confirmation shows, before it is confirmed.
+    void BuyAtBestAsk(Ov2& ov2, const std::string& name, const std::function<void()>& onShown = {})
     {
         EXPECT_TRUE(Click(window, Book(173, kBestAskY)));
         EXPECT_TRUE(ov2.WaitSaid("order book price ", 10s)) << ov2.Log();
         EXPECT_TRUE(Click(window, Panel(247, 207)));
-        ConfirmWithEnter(ov2, name);
+        ConfirmWithEnter(ov2, name, onShown);
     }
 
     // OV2 on a display of its own, the market standing still (the book's prices are known).

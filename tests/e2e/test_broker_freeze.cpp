@@ -17,8 +17,19 @@ namespace {
 
 using namespace e2e;
 
+// OV2, its engines and their broker library run their waits (the library's silence limit and login
+// step, the engine's order time-out, the engines' restarts) this many times faster, and the broker
+// sends its keep-alive as often again: the road keeps the order of its events in a fraction of
+// their minutes.
+constexpr int kFreezeTimeScale = 4;
+
 class BrokerFreeze : public ProbedDesk {
 protected:
+    BrokerFreeze()
+    {
+        timeScale = kFreezeTimeScale;
+        brokerOptions.keepAliveMs /= kFreezeTimeScale;
+    }
     void TearDown() override
     {
         broker->Thaw();
@@ -36,10 +47,11 @@ constexpr const char* kFreezeLoginFailed = "로그인 실패";
 constexpr const char* kFreezeLost = "증권사와의 연결이 끊겼습니다.! 잠시후 재접속 시도 합니다.";
 
 // The broker freezes just before the user confirms a buy. The order is told as unanswered after
-// the engine's half minute, never as placed; a minute without the keep-alive later the library
-// gives the connection up, and the engine started in its place finds the broker still frozen: its
-// login goes unanswered, which costs it neither the saved login nor a "로그인 실패" box waiting for
-// the user, and it makes way for the next engine. Thawed, the broker reads what had queued for it
+// the engine's half minute (at the road's pace, as every wait below), never as placed; a minute
+// without the keep-alive after the freeze the library gives the connection up, and the engine
+// started in its place finds the broker still frozen: its login goes unanswered, which costs it
+// neither the saved login nor a "로그인 실패" box waiting for the user, and it makes way for the
+// next engine. Thawed, the broker reads what had queued for it
 // (the frozen order among it, which it places late, as a server does: hence "check the orders");
 // an engine logs in by itself, sends nothing of the old one's again, and the next order is placed
 // once. OV2's main window paints throughout.
@@ -53,12 +65,12 @@ TEST_F(BrokerFreeze, AnOrderIntoAFrozenBrokerIsToldUnansweredAndTheEngineComesBa
     int lastBefore = 0;
     for (const auto& f : broker->Frames())
         lastBefore = std::max(lastBefore, f.connection);
-    broker->Freeze();
-    BuyAtBestAsk(*ov2, "broker-freeze-confirmation.png");
+    BuyAtBestAsk(*ov2, "broker-freeze-confirmation.png", [&] { broker->Freeze(); });
     EXPECT_TRUE(ov2->WaitSaid(kFreezeUnanswered, 60s)) << ov2->Log();
+    EXPECT_FALSE(ov2->Said(kFreezeLost)) << "the connection was given up before the order was told\n" << ov2->Log();
     Shot(window, "broker-freeze-told.png");
-    // The library's silence limit (60 s from the last keep-alive), then the next engine's
-    // unanswered login (30 s).
+    // The library's silence limit (a minute from the last keep-alive), then the next engine's
+    // unanswered login (half a minute).
     const auto enginesBefore = ov2->Count(kFreezeEngineUp);
     EXPECT_TRUE(ov2->WaitSaid(kFreezeLost, 60s)) << ov2->Log();
     // An engine started in its place logs in at the frozen broker ("자동로그인 중..." in its login

@@ -42,7 +42,11 @@ protected:
         MarketConfig market;
         market.rate = 50;
         feed = std::make_unique<MarketFeed>(market);
-        broker = std::make_unique<SimBrokerServer>(brokerOptions, &Identity());
+        // The broker's keep-alive keeps pace with the library's silence limit, which a test's
+        // time scale shortens as well.
+        SimBrokerOptions options = brokerOptions;
+        options.keepAliveMs /= timeScale;
+        broker = std::make_unique<SimBrokerServer>(options, &Identity());
         script = std::make_unique<SimBrokerScript>(src / "sim/data/broker");
         script->Attach(*broker);
         login = std::make_unique<SimLoginScript>(src / "sim/data/broker", Identity().authority);
@@ -122,8 +126,8 @@ protected:
     // How many times faster OV2 and its engine run their back-offs and long waits (1: as a user's).
     int timeScale = 1;
     // The broker pair's options; a fixture sets them in its constructor. The broker's keep-alive
-    // feed runs as a real broker's does, so a road that stops the market for longer than the
-    // library's silence limit (60 s) keeps its broker connection.
+    // feed runs as a real broker's does (sped up with the time scale), so a road that stops the
+    // market for longer than the library's silence limit (60 s) keeps its broker connection.
     SimBrokerOptions brokerOptions{.keepAliveMs = 10000};
     // The relay's member fixtures (sim/data/relay unless a fixture names a folder of its own).
     fs::path relayData;

@@ -17,19 +17,13 @@ namespace {
 
 using namespace e2e;
 
-// OV2, its engines and their broker library run their waits (the library's silence limit and login
-// step, the engine's order time-out, the engines' restarts) this many times faster, and the broker
-// sends its keep-alive as often again: the road keeps the order of its events in a fraction of
-// their minutes.
-constexpr int kFreezeTimeScale = 4;
-
 class BrokerFreeze : public ProbedDesk {
 protected:
-    BrokerFreeze()
-    {
-        timeScale = kFreezeTimeScale;
-        brokerOptions.keepAliveMs /= kFreezeTimeScale;
-    }
+    // OV2, its engines and their broker library run their waits (the library's silence limit and
+    // login step, the engine's order time-out, the engines' restarts) four times faster, and the
+    // broker sends its keep-alive as often again: the road keeps the order of its events in a
+    // fraction of their minutes.
+    BrokerFreeze() { timeScale = 4; }
     void TearDown() override
     {
         broker->Thaw();

@@ -40,7 +40,7 @@
 #include "ui/app/CChildView/ViewPackets.h"
 #include "ui/app/CChildView/ViewPopups.h"
 #include "ui/app/CChildView/ViewQueue.h"
-#include "ui/charts/FramePacer.h"
+#include "ui/core/app/FramePacer.h"
 
 namespace ovp {
 class MessageRouter;
@@ -253,7 +253,7 @@ private:
     bool installingPanes_ = false;
     // The header is drawn again at most once a frame: a stock that trades faster than the screen
     // draws shows its latest trade (the worker posts once until the GUI thread took the post).
-    charts::FramePacer headerPaints_{[this] { RepaintHeader(); }};
+    FramePacer headerPaints_{[this] { RepaintHeader(); }};
     // The header's texts laid out once while they stay the same (the name all the time, the
     // prices often), its figures from kept glyphs.
     ov::TextCache headerTexts_;

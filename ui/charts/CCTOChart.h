@@ -17,7 +17,7 @@
 #include "platform/window/WidgetWindow.h"
 #include "ui/charts/COVChartOV.h"
 #include "ui/charts/ChartModel.h"
-#include "ui/charts/FramePacer.h"
+#include "ui/core/app/FramePacer.h"
 
 namespace ovui::charts {
 

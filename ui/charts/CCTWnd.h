@@ -17,7 +17,7 @@
 #include "platform/window/WidgetWindow.h"
 #include "ui/charts/CCTChart.h"
 #include "ui/charts/CCTOChart.h"
-#include "ui/charts/FramePacer.h"
+#include "ui/core/app/FramePacer.h"
 #include "ui/core/slots/PaneSlots.h"
 
 namespace ovui::charts {

@@ -24,7 +24,7 @@
 #include "platform/window/WidgetWindow.h"
 #include "ui/charts/COVChartCandle.h"
 #include "ui/charts/ChartModel.h"
-#include "ui/charts/FramePacer.h"
+#include "ui/core/app/FramePacer.h"
 
 namespace ovui::charts {
 

@@ -29,7 +29,7 @@
 #include "common/ui/grid/COVListCtrl.h"
 #include "common/ui/tiles/CTipWnd.h"
 #include "platform/window/WidgetWindow.h"
-#include "ui/charts/FramePacer.h"
+#include "ui/core/app/FramePacer.h"
 #include "ui/core/slots/PaneSlots.h"
 #include "ui/trading/BookLayout.h"
 #include "ui/trading/OrderBookModel.h"
@@ -44,7 +44,7 @@ public:
     static constexpr int kFillsId = 101;
     static constexpr int kTipId = 102;
     static constexpr int kChartId = 103;
-    static constexpr int kFrameMs = charts::FramePacer::kFrameMs;
+    static constexpr int kFrameMs = FramePacer::kFrameMs;
 
     // The mini chart is the seams' BookMiniChart child when `seams` is given, else an empty frame.
     explicit CHogaWnd(OrderBookHub& hub, const WindowSeams* seams = nullptr, QWidget* parent = nullptr);
@@ -122,7 +122,7 @@ private:
     std::shared_ptr<const BookSnapshot> shown_;
     std::shared_ptr<const std::vector<ov::grid::RowPtr>> shownFills_;
     std::atomic<bool> repaintPosted_{false};
-    charts::FramePacer frames_{[this] { TakeSnapshot(); }};  // a new copy, at most once a frame
+    FramePacer frames_{[this] { TakeSnapshot(); }};  // a new copy, at most once a frame
     // What the worker left for the mini chart until the GUI thread takes it.
     std::mutex chartLock_;
     std::vector<std::array<std::int64_t, 3>> pendingSamples_;

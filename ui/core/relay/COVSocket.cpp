@@ -111,7 +111,7 @@ protected:
                 continue;
             }
             owner_.HandOver();
-            holdUntil = ScreenFrameEnd(now + kHandOverLead) - kHandOverLead;
+            holdUntil = GridFrameEnd(now + kHandOverLead) - kHandOverLead;
         }
         transport.Close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

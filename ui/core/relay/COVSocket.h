@@ -7,8 +7,8 @@
 //
 // The connection lives on a reader thread of its own: it reads the socket as bytes arrive, cuts
 // and decodes the frames, and hands what it holds to the owner's thread in one go. Under a fast
-// feed it hands on once a screen frame, `kHandOverLead` before the frame's end
-// (ui/core/app/ScreenFrames.h), where the windows' frame pacers paint, so the GUI thread wakes once
+// feed it hands on once a frame of the grid, `kHandOverLead` before the frame's end
+// (ui/core/app/FrameGrid.h), where the windows' frame pacers paint, so the GUI thread wakes once
 // a frame for it and a quote is on the screen at the end of the frame it came in. Nothing waits
 // in the system's buffer meanwhile: a connection whose bytes are left unread is not acknowledged
 // on time, and the sender then holds the feed back (its congestion control counts the unread
@@ -33,7 +33,7 @@
 #include "common/packet/Packet.h"
 #include "common/packet/RelayFramer.h"
 #include "common/relay/RelayTransport.h"
-#include "ui/core/app/ScreenFrames.h"
+#include "ui/core/app/FrameGrid.h"
 
 namespace ovui {
 
@@ -42,8 +42,8 @@ public:
     using Deliver = std::function<void(std::unique_ptr<ov::Packet>)>;
     using Connected = std::function<void()>;
 
-    // A fast feed is handed on once a screen frame.
-    static constexpr std::chrono::microseconds kHandOver = kScreenFrame;
+    // A fast feed is handed on once a frame of the grid.
+    static constexpr std::chrono::microseconds kHandOver = kGridFrame;
     // How long before the frame's end: time for the GUI thread to route what was read and for the
     // workers to hand the windows their new copies before the frame's paints (a quarter of a
     // millisecond on a quiet machine; a window whose copy comes just after the end still paints

@@ -1,8 +1,8 @@
 // The windows' repaints held to one a frame: a request after a quiet frame paints at once, a burst
 // within a frame paints once at its end, the paints of several windows due in one frame run
 // together in one pass, a paint that asks again waits for the next frame, and a window gone while
-// its paint was due is not painted; the frames lie on the screen's grid, and a window whose copy
-// comes just after a frame's end is painted at once.
+// its paint was due is not painted; the frames lie on the program's frame grid, and a window
+// whose copy comes just after a frame's end is painted at once.
 #include <gtest/gtest.h>
 
 #include <QTimer>
@@ -14,21 +14,23 @@
 #include <thread>
 
 #include "platform/testing/OffscreenWindow.h"
-#include "ui/charts/FramePacer.h"
+#include "ui/core/app/FramePacer.h"
 
-namespace ovui::charts {
+namespace ovui {
 namespace {
 
 using namespace std::chrono_literals;
 
 // Long enough that no pacer of the test program painted within a frame; ends mid-frame, away from
-// the frame's end and the late feed just after it.
+// the frame's end and the late feed just after it. The pacers' frame timer needs the thread's
+// event loop: the test program has no window main, so the first quiet makes the application.
 void Quiet()
 {
+    ovp::test::OffscreenApp();
     ovp::test::ServeFor(std::chrono::milliseconds(3 * FramePacer::kFrameMs));
     const auto now = std::chrono::steady_clock::now();
-    const auto mid = ScreenFrameEnd(now) - kScreenFrame / 2;
-    std::this_thread::sleep_until(mid > now ? mid : mid + kScreenFrame);
+    const auto mid = GridFrameEnd(now) - kGridFrame / 2;
+    std::this_thread::sleep_until(mid > now ? mid : mid + kGridFrame);
 }
 
 TEST(FramePacer, AQuietRequestPaintsAtOnceAndABurstOnceAtTheFrameEnd)
@@ -103,10 +105,10 @@ TEST(FramePacer, APaintThatAsksAgainWaitsForTheNextFrame)
     EXPECT_EQ(pacer.Runs(), 3);
 }
 
-// The screen's frames lie on one grid of the steady clock (the relay reader hands the feed on just
+// The frames lie on one grid of the steady clock (the relay reader hands the feed on just
 // before each end): a due paint runs at the end of the frame it was asked in, not a frame after
 // the last paint.
-TEST(FramePacer, ADuePaintRunsAtTheEndOfTheScreensFrame)
+TEST(FramePacer, ADuePaintRunsAtTheEndOfItsFrameOnTheGrid)
 {
     using Clock = std::chrono::steady_clock;
     // A paint a frame after a's lies 8 ms past the frame's end on every try; a busy machine may make
@@ -118,13 +120,13 @@ TEST(FramePacer, ADuePaintRunsAtTheEndOfTheScreensFrame)
         FramePacer b([&] { bRan = Clock::now(); });
         Quiet();
         // Half a frame before its end, so the end and "a frame after a's paint" lie 8 ms apart.
-        std::this_thread::sleep_until(ScreenFrameEnd(Clock::now()) + kScreenFrame / 2);
+        std::this_thread::sleep_until(GridFrameEnd(Clock::now()) + kGridFrame / 2);
         const Clock::time_point asked = Clock::now();
         a.Request();  // at once
         b.Request();  // due
         ASSERT_EQ(b.Runs(), 0);
         ASSERT_TRUE(ovp::test::ServeUntil([&] { return b.Runs() == 1; }));
-        EXPECT_GE(bRan, ScreenFrameEnd(asked));
+        EXPECT_GE(bRan, GridFrameEnd(asked));
         best = std::min(best, std::chrono::duration_cast<std::chrono::milliseconds>(bRan - asked));
     }
     EXPECT_LT(best, std::chrono::milliseconds(12)) << "run a frame after a's paint, not at the frame's end";
@@ -140,10 +142,10 @@ TEST(FramePacer, AWindowsCopyThatComesJustAfterTheFramesEndIsPaintedAtOnce)
         Clock::time_point ran{};
         FramePacer a([&] { ran = Clock::now(); });
         Quiet();
-        std::this_thread::sleep_until(ScreenFrameEnd(Clock::now()) - std::chrono::milliseconds(3));
+        std::this_thread::sleep_until(GridFrameEnd(Clock::now()) - std::chrono::milliseconds(3));
         a.Request();
         ASSERT_EQ(a.Runs(), 1);
-        std::this_thread::sleep_until(ScreenFrameEnd(ran) + std::chrono::milliseconds(1));
+        std::this_thread::sleep_until(GridFrameEnd(ran) + std::chrono::milliseconds(1));
         a.Request();
         EXPECT_EQ(a.Runs(), 2) << "a frame with nothing painted in it waited for its end";
     }
@@ -173,7 +175,7 @@ TEST(FramePacer, AWindowsCopyThatComesJustAfterTheFramesEndIsPaintedAtOnce)
     for (int attempt = 0;; ++attempt) {
         FramePacer a([] {}), c([] {});
         Quiet();
-        const Clock::time_point end = ScreenFrameEnd(Clock::now());
+        const Clock::time_point end = GridFrameEnd(Clock::now());
         std::this_thread::sleep_until(end + 200us);
         a.Request();
         c.Request();
@@ -186,4 +188,4 @@ TEST(FramePacer, AWindowsCopyThatComesJustAfterTheFramesEndIsPaintedAtOnce)
 }
 
 }  // namespace
-}  // namespace ovui::charts
+}  // namespace ovui

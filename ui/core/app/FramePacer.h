@@ -6,21 +6,21 @@
 //
 // Every pacer of the thread keeps the one frame: the paints due in a frame run together at its
 // end, so the panes of a busy screen are drawn in one pass a frame (one wake-up, one flush of the
-// window) instead of each at its own moment. The frames lie on the screen's grid
-// (ui/core/app/ScreenFrames.h), where the relay reader hands the feed on just before each end. The
+// window) instead of each at its own moment. The frames lie on the program's frame
+// grid (ui/core/app/FrameGrid.h), where the relay reader hands the feed on just before each end. The
 // frame's timer runs only while a paint is due: a feed that asks about once a frame paints as it
 // asks, and the thread is not woken a frame after every paint to find nothing due. GUI thread.
 #include <chrono>
 #include <functional>
 #include <optional>
 
-#include "ui/core/app/ScreenFrames.h"
+#include "ui/core/app/FrameGrid.h"
 
-namespace ovui::charts {
+namespace ovui {
 
 class FramePacer {
 public:
-    static constexpr int kFrameMs = int(kScreenFrame.count());
+    static constexpr int kFrameMs = int(kGridFrame.count());
 
     explicit FramePacer(std::function<void()> paint);
     ~FramePacer();
@@ -43,4 +43,4 @@ private:
     int runs_ = 0;
 };
 
-}  // namespace ovui::charts
+}  // namespace ovui

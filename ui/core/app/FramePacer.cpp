@@ -1,4 +1,4 @@
-#include "ui/charts/FramePacer.h"
+#include "ui/core/app/FramePacer.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "ui/core/app/FrameGrid.h"
 #include "ui/core/app/FrameTimer.h"
-#include "ui/core/app/ScreenFrames.h"
 
-namespace ovui::charts {
+namespace ovui {
 
 // The thread's frames: when a pacer last painted, and the pacers whose paint is due at the
-// current frame's end. The frames lie on the screen's grid (ScreenFrameEnd), the relay reader's
+// current frame's end. The frames lie on the program's frame grid (GridFrameEnd), the relay reader's
 // too: the feed it hands on just before a frame's end is painted at that end, and a timer that
 // fires late does not push later frames back. When the feed's road was longer than the reader's
 // lead (a busy machine), part of it reaches the windows just after the frame's end: a window that
@@ -40,14 +40,14 @@ public:
     // before a frame's end could be found due at that end and then be timed for the next one.
     bool Idle(Clock::time_point now) const
     {
-        return due_.empty() && (!painted_ || *painted_ < ScreenFrameEnd(now) - kScreenFrame);
+        return due_.empty() && (!painted_ || *painted_ < GridFrameEnd(now) - kGridFrame);
     }
     // Whether a request comes with the rest of the feed handed on for the last frame end: within
     // kLate of that end (of its paints' end, when they ran), not from inside those paints, and the
     // pacer has not painted since they began (since the end, when none ran at it).
     bool Late(const std::optional<Clock::time_point>& ran, Clock::time_point now) const
     {
-        const Clock::time_point end = ScreenFrameEnd(now) - kScreenFrame;
+        const Clock::time_point end = GridFrameEnd(now) - kGridFrame;
         const bool ticked = tick_ && tick_->first >= end;
         if (ticking_ || (ran && *ran >= (ticked ? tick_->first : end)))
             return false;
@@ -66,7 +66,7 @@ public:
         FrameTimer* timer = Timer();
         if (!armed_) {
             armed_ = true;
-            timer->Start(ScreenFrameEnd(now));
+            timer->Start(GridFrameEnd(now));
         }
     }
 
@@ -152,4 +152,4 @@ void FramePacer::Run()
     paint_();
 }
 
-}  // namespace ovui::charts
+}  // namespace ovui

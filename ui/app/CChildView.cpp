@@ -27,8 +27,8 @@
 #include "ui/app/AppBridge.h"
 #include "ui/app/AppCharts.h"
 #include "ui/app/AppResources.h"
+#include "ui/app/AppViewHosts.h"
 #include "ui/app/BalanceInstall.h"
-#include "ui/app/CChildView/ViewParts.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
 #include "ui/app/OrderEntryInstall.h"
@@ -117,12 +117,13 @@ constexpr WebPage kPages[] = {
 }  // namespace
 
 CChildView::CChildView(COV2App& app, QWidget* parent)
-    : ovp::WidgetWindow({}, "OV2View", parent), app_(app), parts_(std::make_unique<Parts>(*this)),
-      holding_(parts_->holding), popouts_([&app](PopoutList& list, int chartId) {
+    : ovp::WidgetWindow({}, "OV2View", parent), app_(app), hosts_(std::make_unique<AppViewHosts>(app, *this)),
+      holding_(hosts_->holding), popouts_([&app](PopoutList& list, int chartId) {
           OpenChartPopout(app, list, chartId, app.Hub().FindStock(app.Hub().CurrentCode()));
       }),
-      windows_(parts_->windows), popups_(parts_->popups), live_(parts_->live), strategy_(parts_->strategy),
-      lists_(parts_->listsHub, parts_->lists), packets_(parts_->packets)
+      windows_(hosts_->windows), popups_(hosts_->popups), live_(hosts_->live), strategy_(hosts_->strategy),
+      lists_(hosts_->listsHub, hosts_->lists),
+      packets_(hosts_->packetScreen, hosts_->packetProgram, hosts_->practiceLists)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     const auto& r = AppResources();

@@ -57,6 +57,7 @@ class CRoundButton;
 
 namespace ovui {
 
+struct AppViewHosts;
 class BalanceSlot;
 class ChartSlot;
 class COV2App;
@@ -165,6 +166,17 @@ public:
     StockLists& Lists() { return lists_; }
     // The holding of the current stock the view chose (GUI thread).
     const HoldingChoice& Holding() const { return holding_; }
+    // The strategy commands of the buy panel, the grids, the book's menu and the pages (GUI thread).
+    StrategyCommands& Strategy() { return strategy_; }
+    // The order book's state (null without a book) and stock (the view's without a book).
+    std::shared_ptr<const OrderBookState> BookState() const;
+    std::u16string BookCode() const;
+    // The stock-list pane's alarm bar, which takes the current stock (set before the worker starts).
+    ovp::Hwnd AlarmBar() const { return alarmBar_; }
+    // The band's scroll buttons move the category strip one button left or right.
+    void ScrollCategoryMenu(bool left);
+    // The band's recent stocks and the open drop lists follow a holding chosen, a moment later.
+    void RebuildStockButtonsSoon() { SetTimer(kTimerStockButtons, 100); }
     // Where the view's commands send to the relay server: the frame's session unless a test sets
     // another sink (GUI thread).
     bool SendToRelay(const ov::Packet& packet);
@@ -197,9 +209,6 @@ private:
     void PlaceControls();
     bool OnWindowCommand(int id);
     void RouteViewMessages(ovp::MessageRouter& r);
-    // The order book's state (null without a book) and stock (the view's without a book).
-    std::shared_ptr<const OrderBookState> BookState() const;
-    std::u16string BookCode() const;
     ovp::LRESULT OnViewPacket(ovp::WPARAM code, ovp::LPARAM lParam);
     // After a relay login that was not the first: the shown stock and the pop-out charts.
     void AskShownAgain();
@@ -234,8 +243,6 @@ private:
     void SelectCategory(ov::Category category);
     // The stock-list pane fills its watch-list groups and asks for its category again.
     void RequestCategory();
-    // The band's scroll buttons move the category strip one button left or right.
-    void ScrollCategoryMenu(bool left);
 
     // The band's recent stocks and the open drop lists follow a holding chosen, a moment later.
     static constexpr ovp::UINT_PTR kTimerStockButtons = 2011;
@@ -263,12 +270,9 @@ private:
 
     std::function<bool(const ov::Packet&)> relaySink_;
 
-    // What each area may call of the view and the program (CChildView/ViewParts.h), made before
+    // What each area may call of the view and the program (ui/app/AppViewHosts.h), made before
     // the areas and gone after them.
-    class StrategyHost;
-    class PacketHost;
-    struct Parts;
-    std::unique_ptr<Parts> parts_;
+    std::unique_ptr<AppViewHosts> hosts_;
     // The areas the view routes to.
     HoldingChoice holding_;
     ChartPopouts popouts_;

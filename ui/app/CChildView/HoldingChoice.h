@@ -26,7 +26,7 @@ class OrderEntrySlot;
 
 class HoldingChoice {
 public:
-    // What the choice may call, implemented where the view is wired (CChildView::Parts).
+    // What the choice may call, implemented outside the view (ui/app/AppViewHosts.h).
     class Host {
     public:
         virtual ~Host() = default;

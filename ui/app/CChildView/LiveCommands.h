@@ -14,7 +14,7 @@ public:
     struct Consent {
         std::u16string agree, disagree, disabled;
     };
-    // What the commands may call, implemented where the view is wired (CChildView::Parts).
+    // What the commands may call, implemented outside the view (ui/app/AppViewHosts.h).
     class Host {
     public:
         virtual ~Host() = default;

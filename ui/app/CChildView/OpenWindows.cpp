@@ -1,7 +1,7 @@
 #include "ui/app/CChildView/OpenWindows.h"
 
 #include "platform/window/Window.h"
-#include "ui/app/UiMessages.h"
+#include "ui/app/CChildView/ViewMessages.h"
 
 namespace ovui {
 

@@ -16,7 +16,7 @@
 #include "platform/text/Codepage.h"
 #include "platform/window/TypedMessage.h"
 #include "ui/app/CChildView/TrainingWindows.h"
-#include "ui/app/UiMessages.h"
+#include "ui/app/CChildView/ViewMessages.h"
 #include "ui/core/hub/GroupCodes.h"
 
 namespace ovui {

@@ -27,10 +27,11 @@ namespace ovui {
 
 class StockLists {
 public:
-    // The hub as the lists use it; any thread (the hub locks itself).
-    class Hub {
+    // What the lists may call of the hub, implemented outside the view (ui/app/AppViewHosts.h);
+    // any thread (the hub locks itself).
+    class HubHost {
     public:
-        virtual ~Hub() = default;
+        virtual ~HubHost() = default;
         virtual std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) const = 0;
         virtual bool IsFavorite(std::u16string_view code) const = 0;
         virtual bool HasAlarmPrice(std::u16string_view code) const = 0;
@@ -47,8 +48,7 @@ public:
         virtual bool RemoveAlarm(std::u16string_view code) = 0;
         virtual void RemoveClosePriceStock(std::u16string_view code) = 0;
     };
-    // What the lists may call of the view, implemented where the view is wired
-    // (CChildView::Parts).
+    // What the lists may call of the view, implemented outside it (ui/app/AppViewHosts.h).
     class Host {
     public:
         virtual ~Host() = default;
@@ -78,7 +78,7 @@ public:
         kMenuButton = 124,
     };
 
-    StockLists(Hub& hub, Host& host) : hub_(hub), host_(host) {}
+    StockLists(HubHost& hub, Host& host) : hub_(hub), host_(host) {}
 
     // True when the command was the lists'.
     bool OnCommand(int id);
@@ -102,7 +102,7 @@ private:
     bool AddToClosePriceList(const std::u16string& code);
     void OnRemoveClosePrice();
 
-    Hub& hub_;
+    HubHost& hub_;
     Host& host_;
 };
 

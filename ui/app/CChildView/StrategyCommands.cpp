@@ -7,7 +7,7 @@
 #include "common/ui/grid/GridActions.h"
 #include "platform/window/TypedMessage.h"
 #include "ui/app/CChildView/StrategyPackets.h"
-#include "ui/app/UiMessages.h"
+#include "ui/app/CChildView/ViewMessages.h"
 
 namespace ovui {
 namespace {

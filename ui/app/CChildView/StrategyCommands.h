@@ -33,7 +33,7 @@ public:
         std::u16string code;
         int price = 0;
     };
-    // What the commands may call, implemented where the view is wired (CChildView::Parts).
+    // What the commands may call, implemented outside the view (ui/app/AppViewHosts.h).
     class Host {
     public:
         virtual ~Host() = default;

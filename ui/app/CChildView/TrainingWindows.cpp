@@ -3,7 +3,7 @@
 #include "common/link/WindowMessages.h"
 #include "platform/window/TypedMessage.h"
 #include "platform/window/Window.h"
-#include "ui/app/UiMessages.h"
+#include "ui/app/CChildView/ViewMessages.h"
 #include "ui/training/ReplayMessages.h"
 
 namespace ovui {

@@ -22,8 +22,8 @@ namespace ovui {
 
 class TrainingWindows {
 public:
-    // What the windows need of the program, implemented where the view is wired
-    // (CChildView::Parts): each frame made anew (null when the player could not be made; a made
+    // What the windows need of the program, implemented outside the view
+    // (ui/app/AppViewHosts.h): each frame made anew (null when the player could not be made; a made
     // frame is hidden and frees itself when closed), the order book's stock for the player, the
     // view's handle the band menu posts to, and the error box.
     class Host {

@@ -17,7 +17,7 @@
 #include "platform/window/TypedMessage.h"
 #include "ui/app/CChildView/ChartPopouts.h"
 #include "ui/app/CChildView/TrainingWindows.h"
-#include "ui/app/UiMessages.h"
+#include "ui/app/CChildView/ViewMessages.h"
 #include "ui/core/slots/PaneSlots.h"
 
 namespace ovui {
@@ -93,36 +93,36 @@ void ViewPackets::OnSnapshot(const ov::Packet& p)
         std::lock_guard l(lock_);
         ++routed_.orderBook;
         ++routed_.orderEntry;
-        current_.TakeSnapshot(p, code, host_.Hub());
+        current_.TakeSnapshot(p, code, program_.Hub());
         tile = current_.MakeTile();
     }
     // The chart pane's stock tile shows the new record, whichever page is on show.
     if (ChartSlot* chart = host_.Chart())
         chart->SetTileRecord(std::move(tile));
-    host_.SetCurrentCode(code);
+    program_.SetCurrentCode(code);
     PublishHeader();
     SelectAlarmStock(code);
-    host_.Popouts().FollowStock(host_.Hub().FindStock(code));
+    host_.Popouts().FollowStock(program_.Hub().FindStock(code));
     // The band's 관/알/종 show whether the stock is a favourite, has alarm prices, is on the
     // close-price list.
     ovp::Post<msg::ViewStock>(host_.View(), 0, 0);
     // Chart data for the chart pane's page; the stock tile (page 4) only redraws.
     const int page = host_.ChartPage();
-    host_.Trace("stock " + ovp::Utf16ToUtf8(code) + " current, chart page " + std::to_string(page));
-    const bool relay = host_.HasRelay();
+    program_.Trace("stock " + ovp::Utf16ToUtf8(code) + " current, chart page " + std::to_string(page));
+    const bool relay = program_.HasRelay();
     if (page >= 1 && page <= 3 && relay) {
         ov::Packet request(ov::kind::kChartData);
         request.AddTag(ov::tag::STKCD, code);
         request.AddTag(ov::tag::TM, page == 3 ? u"PXR" : u"D");
         request.AddTagInt64(ov::tag::CHART_ID, page == 1 ? 1 : page == 2 ? 2 : 7);
         request.AddTagInt64(ov::tag::CNT, page == 3 ? 60 : 400);
-        host_.SendToRelay(request);
+        program_.SendToRelay(request);
         ++routed_.chartRequests;
     } else if (page == 4) {
         ++routed_.tile;
     }
     // The balance pane's chart on show follows the stock too, with a longer history.
-    const ov::ListKind shown = host_.ShownList();
+    const ov::ListKind shown = program_.ShownList();
     if (const int chartId = ov::lists::BalanceChartId(shown); chartId && relay)
         RequestBalanceChart(chartId, code);
     // The news tab on show lists the new stock's news (not appended to the old stock's).
@@ -142,7 +142,7 @@ void ViewPackets::RequestBalanceChart(int chartId, const std::u16string& code)
     request.AddTag(ov::tag::TM, balance->ChartPeriod(chartId));
     request.AddTagInt64(ov::tag::CHART_ID, chartId);
     request.AddTagInt64(ov::tag::CNT, 1200);
-    host_.SendToRelay(request);
+    program_.SendToRelay(request);
     ++routed_.chartRequests;
 }
 
@@ -158,7 +158,7 @@ void ViewPackets::OnQuote(const ov::Packet& p)
             ++routed_.orderBook;
             if (OrderBookSlot* book = host_.Book())
                 book->OnPacket(p);
-            if (trade && current_.TakeTrade(p, host_.Hub())) {
+            if (trade && current_.TakeTrade(p, program_.Hub())) {
                 const bool tilePage = host_.ChartPage() == 4;
                 if (tilePage)
                     ++routed_.tile;
@@ -178,10 +178,10 @@ void ViewPackets::OnQuote(const ov::Packet& p)
     if (current && trade) {
         PublishHeader();
         // The balance pane's chart on show takes the trade; bars that no longer fit are asked again.
-        const ov::ListKind shown = host_.ShownList();
+        const ov::ListKind shown = program_.ShownList();
         BalanceSlot* balance = host_.Balance();
         const int chartId = ov::lists::BalanceChartId(shown);
-        if (chartId && balance && !balance->ApplyQuote(chartId, p) && host_.HasRelay())
+        if (chartId && balance && !balance->ApplyQuote(chartId, p) && program_.HasRelay())
             RequestBalanceChart(chartId, code);
     }
 }
@@ -197,7 +197,7 @@ void ViewPackets::OnChartData(const ov::Packet& p)
     }
     // The other charts take the decoded bars; the pause gives the GUI thread its turn between
     // two chart loads.
-    const std::u16string data = host_.Decode(p.GetTag(ov::tag::DATA));
+    const std::u16string data = program_.Decode(p.GetTag(ov::tag::DATA));
     const std::u16string quote = p.GetTag(ov::tag::CPKT);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     // The replay player gets every such answer (its own charts' among them) while it is open.
@@ -236,7 +236,7 @@ void ViewPackets::PublishHeader()
     }
     if (!header)
         return;
-    if (auto stock = host_.Hub().FindStock(header->code))
+    if (auto stock = program_.Hub().FindStock(header->code))
         header->prevVolume = stock->GetTagInt64(ov::tag::JNILVOL, 0);
     current_.Publish(std::move(header));
     // One post until the GUI thread took it: it draws the latest header, however many trades came.
@@ -251,10 +251,10 @@ void ViewPackets::OnPracticeResult(const ov::Packet& p)
     switch (p.GetTagInt64(ov::tag::IDX, 0)) {
     case ov::practice::kSettings:
         if (ok) {
-            host_.SetGameMoney(p.GetTagInt64(ov::tag::GAMEMONEY, 0));
-            host_.Log(5, u"QLM 환경등록이 성공 했습니다.");
+            practice_.SetGameMoney(p.GetTagInt64(ov::tag::GAMEMONEY, 0));
+            program_.Log(5, u"QLM 환경등록이 성공 했습니다.");
         } else {
-            host_.Log(5, u"QLM 환경등록이 실패 했습니다.");
+            program_.Log(5, u"QLM 환경등록이 실패 했습니다.");
         }
         return;
     case ov::practice::kRegistration: {
@@ -270,9 +270,9 @@ void ViewPackets::OnPracticeResult(const ov::Packet& p)
         const std::string code = ovp::Utf16ToUtf8(p.GetTag(ov::tag::SHCODE));
         char line[4096];  // as the log's own formatted lines
         std::snprintf(line, sizeof line, (ok ? kDone : kFailed)[ov::ToInt(proc) - 1], name.c_str(), code.c_str());
-        host_.Log(5, ovp::Utf8ToUtf16(line));
+        program_.Log(5, ovp::Utf8ToUtf16(line));
         if (ok)
-            host_.SendPracticeCodes();
+            practice_.SendPracticeCodes();
         return;
     }
     case ov::practice::kTrades:
@@ -280,9 +280,9 @@ void ViewPackets::OnPracticeResult(const ov::Packet& p)
         if (p.GetTagInt64(ov::tag::END, 0) == 1)
             return;
         if (p.GetTagInt64(ov::tag::START, 0) == 1)
-            host_.ClearPracticeTrades();
+            practice_.ClearPracticeTrades();
         else
-            host_.AddPracticeTrade(p);
+            practice_.AddPracticeTrade(p);
         return;
     case ov::practice::kList: {
         // The records, then each takes the quote of its stock; lines of 10 characters or fewer
@@ -302,10 +302,10 @@ void ViewPackets::OnPracticeResult(const ov::Packet& p)
             if (match != records.end())
                 match->quote = quote;
         });
-        host_.SetPracticeRecords(std::move(records));
+        practice_.SetPracticeRecords(std::move(records));
         // Our engine keeps the game money across restarts and gives it with the list.
         if (const std::int64_t money = p.GetTagInt64(ov::tag::GAMEMONEY, -1); money >= 0)
-            host_.SetGameMoney(money);
+            practice_.SetGameMoney(money);
         host_.Windows().Send(OpenWindows::kPractice, p);
         return;
     }
@@ -320,7 +320,7 @@ void ViewPackets::SelectAlarmStock(const std::u16string& code)
     // forget its stock.
     ovp::Post<ov::grid::UmSelectStock>(
         host_.AlarmBar(), 0,
-        std::make_unique<ov::grid::GridMessage>(ov::grid::GridMessage{host_.Hub().FindStock(code), nullptr, 0}));
+        std::make_unique<ov::grid::GridMessage>(ov::grid::GridMessage{program_.Hub().FindStock(code), nullptr, 0}));
 }
 
 }  // namespace ovui

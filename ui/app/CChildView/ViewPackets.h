@@ -41,11 +41,13 @@ public:
             balanceCharts{0}, notices{0}, chartRequests{0}, listChanges{0};
     };
 
-    // What the packets reach of the view and the program, implemented where the view is wired
-    // (CChildView::PacketHost); every call on the worker.
-    class Host {
+    // What the packets reach, by role, each implemented outside the view (ui/app/AppViewHosts.h);
+    // every call on the worker.
+    //
+    // The screen: the panes, the view and the windows it opened.
+    class ScreenHost {
     public:
-        virtual ~Host() = default;
+        virtual ~ScreenHost() = default;
         // The panes (null while a slot holds a window without them). The slots are filled before
         // the worker starts and read without a lock.
         virtual OrderBookSlot* Book() = 0;
@@ -59,11 +61,17 @@ public:
         // The view's areas that take packets too: the pop-out charts and the open training windows.
         virtual const ChartPopouts& Popouts() = 0;
         virtual const TrainingWindows& Windows() = 0;
+        // The chart pane's page on show (1 stock chart, 2 O chart, 3 PXR chart, 4 stock tile).
+        virtual int ChartPage() = 0;
+    };
+    // The program: the hub, the main frame's relay session, the engine link's list on show, the
+    // decoder and the logs.
+    class ProgramHost {
+    public:
+        virtual ~ProgramHost() = default;
         // The hub: its stock master as records read it, and the stock made current.
         virtual const ov::HubView& Hub() = 0;
         virtual void SetCurrentCode(const std::u16string& code) = 0;
-        // The chart pane's page on show (1 stock chart, 2 O chart, 3 PXR chart, 4 stock tile).
-        virtual int ChartPage() = 0;
         // The main frame's relay session: whether there is a frame, and a send through it.
         virtual bool HasRelay() = 0;
         virtual bool SendToRelay(const ov::Packet& p) = 0;
@@ -72,7 +80,11 @@ public:
         virtual std::u16string Decode(const std::u16string& text) = 0;
         virtual void Trace(const std::string& line) = 0;
         virtual void Log(int level, const std::u16string& text) = 0;
-        // The engine link's lists of the practice mode.
+    };
+    // The practice mode's lists, which the engine link keeps.
+    class PracticeListHost {
+    public:
+        virtual ~PracticeListHost() = default;
         virtual void SetGameMoney(std::int64_t money) = 0;
         virtual void SendPracticeCodes() = 0;
         virtual void ClearPracticeTrades() = 0;
@@ -80,7 +92,9 @@ public:
         virtual void SetPracticeRecords(std::vector<CMultiMM> records) = 0;
     };
 
-    explicit ViewPackets(Host& host) : host_(host) {}
+    ViewPackets(ScreenHost& screen, ProgramHost& program, PracticeListHost& practice)
+        : host_(screen), program_(program), practice_(practice)
+    {}
 
     // Hands the packet to its kind's handler; any other kind passes through untouched.
     void Process(const ov::Packet& p);
@@ -116,7 +130,9 @@ private:
     // The stock-list pane's alarm bar takes the current stock (posts the master entry).
     void SelectAlarmStock(const std::u16string& code);
 
-    Host& host_;
+    ScreenHost& host_;
+    ProgramHost& program_;
+    PracticeListHost& practice_;
     std::mutex lock_;  // the current stock's record, for one packet at a time
     CurrentStock current_;
     Routed routed_;

@@ -13,7 +13,7 @@
 #include "platform/text/Codepage.h"
 #include "platform/window/TypedMessage.h"
 #include "platform/window/WidgetWindow.h"
-#include "ui/app/UiMessages.h"
+#include "ui/app/CChildView/ViewMessages.h"
 #include "ui/popups/CPopGongji.h"
 
 namespace ovui {

@@ -29,7 +29,7 @@ namespace ovui {
 
 class ViewPopups {
 public:
-    // What the popups may call, implemented where the view is wired (CChildView::Parts).
+    // What the popups may call, implemented outside the view (ui/app/AppViewHosts.h).
     class Host {
     public:
         virtual ~Host() = default;

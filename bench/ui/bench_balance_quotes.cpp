@@ -192,7 +192,7 @@ std::u16string Holdings()
 
 // The pane's program: the engine link's lists, totals and changed records; no relay socket, no
 // chart or news windows, nothing sent to the engine.
-struct PaneProgram final : ovui::BalanceLink {
+struct PaneProgram final : ovui::BalanceHost {
     ovui::CEngineLink& link;
     PaneBridge& bridge;
     ov::grid::NoStocksHub stocks;

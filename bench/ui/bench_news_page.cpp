@@ -31,7 +31,7 @@ QString Server()
 
 void BM_NewsPageListed(benchmark::State& state)
 {
-    ovui::NewsLink link;
+    ovui::NewsHost link;
     link.server = Server();
     link.currentCode = [] { return std::u16string(u"005930"); };
     link.browser = false;

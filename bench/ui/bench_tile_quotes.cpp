@@ -116,7 +116,7 @@ struct Rig {
         hub->StartThread();
         session = std::make_unique<ovui::CRelaySession>("127.0.0.1", relay->Port(), 1234, host);
         pane = std::make_unique<ovui::COVWnd>(
-            ovui::PaneLink{*hub, [this](const ov::Packet& p) { return session->SendPacket(p); }}, folder / "layouts");
+            ovui::PaneHost{*hub, [this](const ov::Packet& p) { return session->SendPacket(p); }}, folder / "layouts");
         pane->takeQuotes = [this] { return host.changed.Take(); };
         pane->resize(1920, 1080);
         pane->show();

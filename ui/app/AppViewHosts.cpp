@@ -4,8 +4,8 @@
 
 #include "platform/shell/MessageBoxCodes.h"
 #include "ui/app/AppPlayer.h"
-#include "ui/app/AppPracticeLink.h"
-#include "ui/app/AppTrainingLink.h"
+#include "ui/app/AppPracticeHost.h"
+#include "ui/app/AppTrainingHost.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
@@ -25,22 +25,22 @@
 namespace ovui {
 namespace {
 
-// Keeps a frame's link as long as the frame: a child object goes with its parent.
-template <class Link>
-class LinkKeeper final : public QObject {
+// Keeps a frame's host as long as the frame: a child object goes with its parent.
+template <class Host>
+class HostKeeper final : public QObject {
 public:
-    LinkKeeper(std::unique_ptr<Link> link, QObject* frame) : QObject(frame), link_(std::move(link)) {}
+    HostKeeper(std::unique_ptr<Host> host, QObject* frame) : QObject(frame), host_(std::move(host)) {}
 
 private:
-    std::unique_ptr<Link> link_;
+    std::unique_ptr<Host> host_;
 };
 
-// A frame made with its link, which lives as long as the frame.
-template <class Frame, class Link>
-ovp::WidgetWindow* WithLink(std::unique_ptr<Link> link)
+// A frame made with its host, which lives as long as the frame.
+template <class Frame, class Host>
+ovp::WidgetWindow* WithHost(std::unique_ptr<Host> host)
 {
-    Frame* frame = Frame::Open(*link);
-    new LinkKeeper<Link>(std::move(link), frame);
+    Frame* frame = Frame::Open(*host);
+    new HostKeeper<Host>(std::move(host), frame);
     return frame;
 }
 
@@ -97,12 +97,12 @@ ovp::WidgetWindow* AppWindowsHost::NewPlayer()
 
 ovp::WidgetWindow* AppWindowsHost::NewTraining()
 {
-    return WithLink<training::CTrainingFrame>(std::make_unique<AppTrainingLink>(app_, view_.handle()));
+    return WithHost<training::CTrainingFrame>(std::make_unique<AppTrainingHost>(app_, view_.handle()));
 }
 
 ovp::WidgetWindow* AppWindowsHost::NewPractice()
 {
-    return WithLink<training::COV3Frame>(std::make_unique<AppPracticeLink>(app_, view_.handle()));
+    return WithHost<training::COV3Frame>(std::make_unique<AppPracticeHost>(app_, view_.handle()));
 }
 
 std::shared_ptr<const ov::Packet> AppWindowsHost::BookStock()

@@ -17,9 +17,9 @@ namespace {
 
 // What the balance pane may call, answered by the engine link, the bridge's changed records, the
 // hub, the relay socket and the view's order entry.
-class BalanceWiring final : public BalanceLink {
+class BalanceWiring final : public BalanceHost {
 public:
-    BalanceWiring(COV2App& app, CChildView& view, const PaneLink& pane)
+    BalanceWiring(COV2App& app, CChildView& view, const PaneHost& pane)
         : app_(app), engine_(app.Link()), view_(view), pane_(pane), stocks_(app.HubData()), mainView_(view.handle())
     {}
 
@@ -59,7 +59,7 @@ private:
     COV2App& app_;
     CEngineLink& engine_;
     CChildView& view_;
-    const PaneLink pane_;
+    const PaneHost pane_;
     DataHubGrids stocks_;
     const ovp::Hwnd mainView_;
 };
@@ -71,7 +71,7 @@ struct BalanceWiringFirst {
 
 class WiredBalancePane final : private BalanceWiringFirst, public CJANWnd {
 public:
-    WiredBalancePane(COV2App& app, CChildView& view, const PaneLink& pane)
+    WiredBalancePane(COV2App& app, CChildView& view, const PaneHost& pane)
         : BalanceWiringFirst{BalanceWiring(app, view, pane)},
           CJANWnd(wiring, ov::grid::LayoutFolders(app.ProgramFolder()), nullptr)
     {}
@@ -79,7 +79,7 @@ public:
 
 }  // namespace
 
-std::unique_ptr<CJANWnd> MakeBalancePane(COV2App& app, CChildView& view, const PaneLink& link)
+std::unique_ptr<CJANWnd> MakeBalancePane(COV2App& app, CChildView& view, const PaneHost& link)
 {
     return std::make_unique<WiredBalancePane>(app, view, link);
 }

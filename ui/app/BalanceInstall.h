@@ -6,7 +6,7 @@
 // panes.
 #include <memory>
 
-#include "ui/panes/PaneLink.h"
+#include "ui/panes/PaneHost.h"
 
 namespace ovui {
 
@@ -14,6 +14,6 @@ class COV2App;
 class CChildView;
 class CJANWnd;
 
-std::unique_ptr<CJANWnd> MakeBalancePane(COV2App& app, CChildView& view, const PaneLink& link);
+std::unique_ptr<CJANWnd> MakeBalancePane(COV2App& app, CChildView& view, const PaneHost& link);
 
 }  // namespace ovui

@@ -700,7 +700,7 @@ void CChildView::OnTimer(ovp::UINT_PTR id)
 void CChildView::InstallPanes()
 {
     COV2App& app = app_;
-    PaneLink link{app.Hub(), [&app](const ov::Packet& p) {
+    PaneHost link{app.Hub(), [&app](const ov::Packet& p) {
                       CMainFrame* frame = app.MainFrame();
                       return frame && frame->SendToRelay(p) ? 0 : -1;
                   }};

@@ -49,9 +49,9 @@ private:
     std::vector<std::unique_ptr<CPopNewsWnd>> windows_;
 };
 
-NewsLink LinkOf(COV2App& app)
+NewsHost LinkOf(COV2App& app)
 {
-    NewsLink link;
+    NewsHost link;
     link.server = NewsServer(app);
     link.currentCode = [&app] { return app.HubData().CurrentCode(); };
     link.findStock = [&app](const std::u16string& code) { return app.HubData().FindStock(code); };

@@ -15,9 +15,9 @@ namespace {
 
 // What the order entry may call, answered by the program's hub, engine link, settings and popups
 // and by the view's book and holding.
-class OrderEntryWiring final : public OrderEntryLink {
+class OrderEntryWiring final : public OrderEntryHost {
 public:
-    OrderEntryWiring(COV2App& app, CChildView& view, const PaneLink& pane)
+    OrderEntryWiring(COV2App& app, CChildView& view, const PaneHost& pane)
         : app_(app), view_(view), pane_(pane), mainView_(view.handle()), gulim9_(app.fontGulim9)
     {
         // The view is built inside the frame, before the program holds the frame.
@@ -79,7 +79,7 @@ public:
 private:
     COV2App& app_;
     CChildView& view_;
-    const PaneLink pane_;
+    const PaneHost pane_;
     const ovp::Hwnd mainView_;
     ovp::Hwnd mainFrame_;
     const QFont gulim9_;
@@ -92,14 +92,14 @@ struct OrderEntryWiringFirst {
 
 class WiredOrderEntry final : private OrderEntryWiringFirst, public COrderWnd {
 public:
-    WiredOrderEntry(COV2App& app, CChildView& view, const PaneLink& pane)
+    WiredOrderEntry(COV2App& app, CChildView& view, const PaneHost& pane)
         : OrderEntryWiringFirst{OrderEntryWiring(app, view, pane)}, COrderWnd(wiring, nullptr)
     {}
 };
 
 }  // namespace
 
-std::unique_ptr<COrderWnd> MakeOrderEntry(COV2App& app, CChildView& view, const PaneLink& link)
+std::unique_ptr<COrderWnd> MakeOrderEntry(COV2App& app, CChildView& view, const PaneHost& link)
 {
     return std::make_unique<WiredOrderEntry>(app, view, link);
 }

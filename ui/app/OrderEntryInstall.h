@@ -5,7 +5,7 @@
 // GUI thread, while the view installs its panes.
 #include <memory>
 
-#include "ui/panes/PaneLink.h"
+#include "ui/panes/PaneHost.h"
 
 namespace ovui {
 
@@ -13,6 +13,6 @@ class COV2App;
 class CChildView;
 class COrderWnd;
 
-std::unique_ptr<COrderWnd> MakeOrderEntry(COV2App& app, CChildView& view, const PaneLink& link);
+std::unique_ptr<COrderWnd> MakeOrderEntry(COV2App& app, CChildView& view, const PaneHost& link);
 
 }  // namespace ovui

@@ -11,7 +11,7 @@ namespace ovui {
 void InstallWatchListRunner(COV2App& app)
 {
     app.Seams().SetRunner(PopupKind::WatchListEditor, [&app](ov::Packet& packet, QWidget* parent) {
-        WatchEditorLink link;
+        WatchEditorHost link;
         link.stocks = [&app] { return app.HubData().StocksByName(); };
         link.findStock = [&app](const std::u16string& code) { return app.HubData().FindStock(code); };
         link.groups = app.HubData().Favorites();

@@ -28,7 +28,7 @@ const QColor kBarBack(201, 192, 172);
 constexpr std::int64_t kMaxPrice = std::numeric_limits<std::int32_t>::max();
 }  // namespace
 
-CAlarmTopReg::CAlarmTopReg(PaneLink link, QWidget* parent)
+CAlarmTopReg::CAlarmTopReg(PaneHost link, QWidget* parent)
     : WidgetWindow({}, "CAlarmTopReg", parent), link_(std::move(link))
 {
     resize(500, 22);

@@ -10,7 +10,7 @@
 
 #include "common/packet/Packet.h"
 #include "platform/window/WidgetWindow.h"
-#include "ui/panes/PaneLink.h"
+#include "ui/panes/PaneHost.h"
 
 namespace ov {
 class CBitButton;
@@ -32,7 +32,7 @@ public:
         kHelp = 108
     };
 
-    explicit CAlarmTopReg(PaneLink link, QWidget* parent = nullptr);
+    explicit CAlarmTopReg(PaneHost link, QWidget* parent = nullptr);
     ~CAlarmTopReg() override;
 
     // The current stock by code; a code the stock master does not know forgets the kept stock
@@ -76,7 +76,7 @@ private:
     int Market() const;
     int EtfFlag() const;
 
-    PaneLink link_;
+    PaneHost link_;
     ov::COVEdit* name_ = nullptr;
     ov::COVEdit* first_ = nullptr;
     ov::COVEdit* second_ = nullptr;

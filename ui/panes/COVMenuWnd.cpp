@@ -20,7 +20,7 @@ const std::array<COVMenuWnd::Entry, 8> COVMenuWnd::kEntries{{
     {108, 32786, u"현재역상", ov::category::kCurrent},
 }};
 
-COVMenuWnd::COVMenuWnd(PaneLink link, std::function<CategoryFilter()> filter, QWidget* parent)
+COVMenuWnd::COVMenuWnd(PaneHost link, std::function<CategoryFilter()> filter, QWidget* parent)
     : WidgetWindow({}, "COVMenuWnd", parent), link_(std::move(link)), filter_(std::move(filter))
 {
     const QFont font = ovp::MakeFont(QStringLiteral("굴림"), 9);

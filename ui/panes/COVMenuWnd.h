@@ -29,7 +29,7 @@ public:
     static constexpr int kContentWidth = 544;
 
     // `filter` gives the stock-list pane's market filter, check box and chosen group.
-    COVMenuWnd(PaneLink link, std::function<CategoryFilter()> filter, QWidget* parent = nullptr);
+    COVMenuWnd(PaneHost link, std::function<CategoryFilter()> filter, QWidget* parent = nullptr);
     ~COVMenuWnd() override;
 
     void RequestCategory(ov::Category category);
@@ -49,7 +49,7 @@ private:
     void OnCommand(int id);
     void PlaceButtons();
 
-    PaneLink link_;
+    PaneHost link_;
     std::function<CategoryFilter()> filter_;
     std::array<ov::CRoundButton*, 8> buttons_{};
     QRect content_{0, 0, kContentWidth, 37};

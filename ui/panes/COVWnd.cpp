@@ -38,7 +38,7 @@ bool HidesFilters(ov::Category category)
 }
 }  // namespace
 
-COVWnd::COVWnd(PaneLink link, std::filesystem::path layoutFolder, QWidget* parent)
+COVWnd::COVWnd(PaneHost link, std::filesystem::path layoutFolder, QWidget* parent)
     : WidgetWindow({}, "COVWnd", parent), link_(std::move(link)), layoutFolder_(std::move(layoutFolder)),
       gridHub_(std::make_unique<PaneHub>(
           link_, [this] { return marketIndex_; }, [this] { return buyStrengthValue_; }))

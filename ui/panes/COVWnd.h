@@ -59,7 +59,7 @@ public:
     static constexpr int kRefreshMs = 60000;
     static constexpr int kSortCellWidth = 100;
 
-    COVWnd(PaneLink link, std::filesystem::path layoutFolder, QWidget* parent = nullptr);
+    COVWnd(PaneHost link, std::filesystem::path layoutFolder, QWidget* parent = nullptr);
     ~COVWnd() override;
 
     // --- what the category menu and the main view call ---
@@ -135,7 +135,7 @@ private:
     int SortSetting(const char* prefix, ov::Category category) const;
     void SetSortSetting(const char* prefix, ov::Category category, int value);
 
-    PaneLink link_;
+    PaneHost link_;
     std::filesystem::path layoutFolder_;  // where the grid keeps its column layouts
     std::unique_ptr<PaneHub> gridHub_;
     ov::CBitButton* tileButton_ = nullptr;

@@ -4,7 +4,7 @@
 
 namespace ovui {
 
-CSchBtnsWnd::CSchBtnsWnd(PaneLink link, ovp::Hwnd mainView, QWidget* parent)
+CSchBtnsWnd::CSchBtnsWnd(PaneHost link, ovp::Hwnd mainView, QWidget* parent)
     : WidgetWindow({}, "CSchBtnsWnd", parent), link_(std::move(link)), hub_(link_), mainView_(mainView)
 {
     resize(350, 120);

@@ -19,7 +19,7 @@ public:
     static constexpr int kTabHeight = 24;
 
     // `mainView` gets the tabs' UM_SELECT_STOCK and UM_RECENT_STOCKS_CHANGED.
-    CSchBtnsWnd(PaneLink link, ovp::Hwnd mainView, QWidget* parent = nullptr);
+    CSchBtnsWnd(PaneHost link, ovp::Hwnd mainView, QWidget* parent = nullptr);
     ~CSchBtnsWnd() override;
 
     // The tabs again from the hub's recent list, newest first.
@@ -35,7 +35,7 @@ private:
     ov::tiles::CClosableButton* TakeButton(const ov::Packet& stock);
     void Layout();
 
-    PaneLink link_;
+    PaneHost link_;
     PaneHub hub_;
     ovp::Hwnd mainView_;
     std::vector<ov::tiles::CClosableButton*> shown_;

@@ -20,7 +20,7 @@ const QColor kOtherTab(239, 230, 214);
 const QColor kLine(156, 156, 132);
 }  // namespace
 
-CSocWnd::CSocWnd(PaneLink link, QWidget* parent) : WidgetWindow({}, "CSocWnd", parent), link_(std::move(link))
+CSocWnd::CSocWnd(PaneHost link, QWidget* parent) : WidgetWindow({}, "CSocWnd", parent), link_(std::move(link))
 {
     // The text takes the pane's font as it is made (set after, the text would be laid out again).
     setFont(ovp::MakeFont(QStringLiteral("맑은고딕"), 9));

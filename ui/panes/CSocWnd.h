@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/window/WidgetWindow.h"
-#include "ui/panes/PaneLink.h"
+#include "ui/panes/PaneHost.h"
 
 class QPlainTextEdit;
 
@@ -23,7 +23,7 @@ class CSocWnd : public ovp::WidgetWindow {
 public:
     static constexpr int kSave = 102;
 
-    explicit CSocWnd(PaneLink link, QWidget* parent = nullptr);
+    explicit CSocWnd(PaneHost link, QWidget* parent = nullptr);
     ~CSocWnd() override;
 
     void SelectPage(int page);
@@ -55,7 +55,7 @@ private:
     // Ctrl+X, Ctrl+C and Ctrl+V in the text box; false for any other key.
     bool OnClipboardKey(int key);
 
-    PaneLink link_;
+    PaneHost link_;
     QPlainTextEdit* edit_ = nullptr;
     ov::CRoundButton* save_ = nullptr;
     int page_ = 1;

@@ -4,7 +4,7 @@
 
 namespace ovui {
 
-bool RequestCategoryList(const PaneLink& link, ov::Category category, const CategoryFilter& filter)
+bool RequestCategoryList(const PaneHost& link, ov::Category category, const CategoryFilter& filter)
 {
     if (!link.HasSocket())
         return false;

@@ -5,7 +5,7 @@
 // filter and the buy-strength switch). GUI thread.
 #include <optional>
 
-#include "ui/panes/PaneLink.h"
+#include "ui/panes/PaneHost.h"
 
 namespace ovui {
 
@@ -17,6 +17,6 @@ struct CategoryFilter {
 
 // Resets the hub to `category` and sends its request; without a relay socket nothing changes.
 // Returns whether a request went out.
-bool RequestCategoryList(const PaneLink& link, ov::Category category, const CategoryFilter& filter);
+bool RequestCategoryList(const PaneHost& link, ov::Category category, const CategoryFilter& filter);
 
 }  // namespace ovui

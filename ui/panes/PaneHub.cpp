@@ -2,7 +2,7 @@
 
 namespace ovui {
 
-PaneHub::PaneHub(PaneLink& link, std::function<int()> market, std::function<int()> check)
+PaneHub::PaneHub(PaneHost& link, std::function<int()> market, std::function<int()> check)
     : link_(link), market_(std::move(market)), check_(std::move(check))
 {}
 

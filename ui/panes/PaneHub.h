@@ -7,14 +7,14 @@
 #include <functional>
 
 #include "common/ui/tiles/PastTimeWindows.h"
-#include "ui/panes/PaneLink.h"
+#include "ui/panes/PaneHost.h"
 
 namespace ovui {
 
 class PaneHub final : public ov::tiles::PastTimeHub {
 public:
     // `link` must outlive the adapter (the pane keeps both).
-    explicit PaneHub(PaneLink& link, std::function<int()> market = {}, std::function<int()> check = {});
+    explicit PaneHub(PaneHost& link, std::function<int()> market = {}, std::function<int()> check = {});
 
     std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) const override;
     bool IsFavorite(std::u16string_view code) const override;
@@ -34,7 +34,7 @@ public:
     bool RemoveRecentStock(const std::u16string& code) override;
 
 private:
-    PaneLink& link_;
+    PaneHost& link_;
     std::function<int()> market_, check_;
 };
 

@@ -184,7 +184,7 @@ void CMyListCtrl::resizeEvent(QResizeEvent*)
 
 // --- the panel -------------------------------------------------------------------------------
 
-CNewsWnd::CNewsWnd(NewsLink link, QWidget* parent)
+CNewsWnd::CNewsWnd(NewsHost link, QWidget* parent)
     : ovp::WidgetWindow({}, "CNewsWnd", parent), link_(std::move(link)), feed_(link_.server)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -70,7 +70,7 @@ private:
     QScrollBar* bar_;
 };
 
-struct NewsLink {
+struct NewsHost {
     using StockPtr = std::shared_ptr<const ov::Packet>;
     QString server;                                            // the news web server ("http://host:port/")
     std::function<std::u16string()> currentCode;               // the data hub's current stock
@@ -97,7 +97,7 @@ public:
     static constexpr ovp::UINT UM_NEWS_MORE = 11019;
     static constexpr int kTop = 29;
 
-    CNewsWnd(NewsLink link, QWidget* parent);
+    CNewsWnd(NewsHost link, QWidget* parent);
     ~CNewsWnd() override;
 
     // One GET of a page: dt "N" the newest, else the page after that DT; reload empties the list.
@@ -138,7 +138,7 @@ private:
     void MakeBrowser();
     void Finished(int generation, const ovp::HttpResponse& reply);
 
-    NewsLink link_;
+    NewsHost link_;
     NewsFeed feed_;
     ovp::HttpClient http_;
     ov::COVCheckbox* stockBox_ = nullptr;

@@ -69,7 +69,7 @@ void AddEditorRow(QTableWidget* list, const QStringList& cells)
 
 }  // namespace
 
-CPopMYS::CPopMYS(WatchEditorLink link)
+CPopMYS::CPopMYS(WatchEditorHost link)
     : link_(std::move(link)),
       universe_({.caseSensitive = false, .multiSelect = true, .unselectBeforeMove = true, .refillOnSameMarket = false}),
       groups_(link_.groups), font_(ovp::FaceFont(QStringLiteral("굴림"), 9))

@@ -25,7 +25,7 @@ class CRoundButton;
 
 namespace ovui {
 
-struct WatchEditorLink {
+struct WatchEditorHost {
     std::function<std::vector<StockUniverse::StockPtr>()> stocks;                  // name-sorted
     std::function<StockUniverse::StockPtr(const std::u16string& code)> findStock;  // the master
     std::vector<ov::Packet> groups;                                                // the hub's
@@ -61,7 +61,7 @@ public:
         kLastLetter = 3526,
     };
 
-    explicit CPopMYS(WatchEditorLink link);
+    explicit CPopMYS(WatchEditorHost link);
 
     void ApplyPacket(const ov::Packet& p) override;
 
@@ -92,7 +92,7 @@ private:
     std::u16string AskName(const char16_t* title, const std::u16string& preset);
     bool OnKey(QObject* watched, QEvent* event);
 
-    WatchEditorLink link_;
+    WatchEditorHost link_;
     StockUniverse universe_;
     WatchGroups groups_;
     QFont font_;

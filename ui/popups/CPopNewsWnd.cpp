@@ -21,7 +21,7 @@ constexpr int kFloatHeight = 720;
 
 }  // namespace
 
-CPopNewsWnd::CPopNewsWnd(NewsLink link, PopoutList* popouts, std::function<void(CPopNewsWnd*)> closed)
+CPopNewsWnd::CPopNewsWnd(NewsHost link, PopoutList* popouts, std::function<void(CPopNewsWnd*)> closed)
     : ovp::WidgetWindow("OV뉴스", kPopoutNewsClass, nullptr), closed_(std::move(closed))
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);

@@ -29,7 +29,7 @@ public:
 
     // `popouts` (may be null) is the main view's list it registers in; `closed` runs once after
     // the user closed it (its owner destroys it later, outside the window's own event).
-    CPopNewsWnd(NewsLink link, PopoutList* popouts, std::function<void(CPopNewsWnd*)> closed);
+    CPopNewsWnd(NewsHost link, PopoutList* popouts, std::function<void(CPopNewsWnd*)> closed);
     ~CPopNewsWnd() override;
 
     // 974 x 720 centred on `desktop`; as wide as a narrower desktop at x 0, and 50 px lower than a

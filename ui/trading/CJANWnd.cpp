@@ -238,7 +238,7 @@ void CJANSumWnd::paintEvent(QPaintEvent* e)
     }
 }
 
-CJANWnd::CJANWnd(BalanceLink& link, const ov::grid::LayoutFolders& folders, QWidget* parent)
+CJANWnd::CJANWnd(BalanceHost& link, const ov::grid::LayoutFolders& folders, QWidget* parent)
     : ovp::WidgetWindow({}, "CJANWnd", parent), link_(link)
 {
     auto arrow = [&](const QString& text, int id) {

@@ -62,9 +62,9 @@ struct SummaryCell {
 std::array<SummaryCell, 8> SummaryCells(const BalanceTotals& t);
 
 // What the pane may call of the program, implemented where the program wires it. GUI thread.
-class BalanceLink {
+class BalanceHost {
 public:
-    virtual ~BalanceLink() = default;
+    virtual ~BalanceHost() = default;
 
     virtual int SendEngine(const ov::Packet& p) = 0;  // CEngineLink::SendPacket
     virtual int SendRelay(const ov::Packet& p) = 0;   // nothing goes out without a relay socket
@@ -143,7 +143,7 @@ private:
 
 class CJANWnd : public ovp::WidgetWindow, public BalanceSlot {
 public:
-    CJANWnd(BalanceLink& link, const ov::grid::LayoutFolders& folders, QWidget* parent);
+    CJANWnd(BalanceHost& link, const ov::grid::LayoutFolders& folders, QWidget* parent);
     ~CJANWnd() override;
 
     // BalanceSlot (the view's worker).
@@ -204,7 +204,7 @@ private:
     QWidget* Visible() const;
     void SendChartRequest(QWidget* chart, int chartId);
 
-    BalanceLink& link_;
+    BalanceHost& link_;
     charts::BalanceCharts charts_;
     CJANMenuWnd* tabBar_;
     CJANSumWnd* summary_;

@@ -39,7 +39,7 @@ QString Fixed(const char* format, double v)
 
 }  // namespace
 
-COrderBuy::COrderBuy(OrderEntryLink& link, QWidget* parent) : ovp::WidgetWindow({}, "COrderBuy", parent), link_(link)
+COrderBuy::COrderBuy(OrderEntryHost& link, QWidget* parent) : ovp::WidgetWindow({}, "COrderBuy", parent), link_(link)
 {
     const QFont font = link_.Gulim9();
     setFont(font);

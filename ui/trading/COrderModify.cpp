@@ -34,7 +34,7 @@ const QColor kModifyPanel(216, 224, 195);
 // The stock master as the order list's clicks need it.
 class COrderModify::Hub final : public ov::grid::GridHub {
 public:
-    explicit Hub(OrderEntryLink& link) : link_(link) {}
+    explicit Hub(OrderEntryHost& link) : link_(link) {}
     std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) const override
     {
         return link_.FindStock(code);
@@ -44,10 +44,10 @@ public:
     void SetContextStock(std::u16string_view, int) override {}
 
 private:
-    OrderEntryLink& link_;
+    OrderEntryHost& link_;
 };
 
-COrderModify::COrderModify(OrderEntryLink& link, QWidget* parent)
+COrderModify::COrderModify(OrderEntryHost& link, QWidget* parent)
     : ovp::WidgetWindow({}, "COrderModify", parent), link_(link), hub_(std::make_unique<Hub>(link))
 {
     const QFont font = ovp::FaceFont(QStringLiteral("굴림"), 9);

@@ -36,7 +36,7 @@ const QColor kInfo(230, 238, 245);
 
 }  // namespace
 
-COrderSell::COrderSell(OrderEntryLink& link, QWidget* parent) : ovp::WidgetWindow({}, "COrderSell", parent), link_(link)
+COrderSell::COrderSell(OrderEntryHost& link, QWidget* parent) : ovp::WidgetWindow({}, "COrderSell", parent), link_(link)
 {
     const QFont font = ovp::FaceFont(QStringLiteral("굴림"), 9);
     setFont(font);

@@ -11,7 +11,7 @@
 
 #include "common/packet/Packet.h"
 #include "platform/window/WidgetWindow.h"
-#include "ui/trading/OrderEntryLink.h"
+#include "ui/trading/OrderEntryHost.h"
 #include "ui/trading/SellOrder.h"
 
 namespace ov {
@@ -51,7 +51,7 @@ public:
         kMargin = 127,
     };
 
-    COrderSell(OrderEntryLink& link, QWidget* parent);
+    COrderSell(OrderEntryHost& link, QWidget* parent);
 
     // The container's stock; reload fills the form anew from the view's holding.
     void SetData(std::shared_ptr<const ov::Packet> stock, bool reload);
@@ -97,7 +97,7 @@ private:
     void DrawHoldInfo(class QPainter& p);
     std::int64_t QuotePrice() const;
 
-    OrderEntryLink& link_;
+    OrderEntryHost& link_;
     std::shared_ptr<const ov::Packet> stock_;
     std::optional<CJanData> holding_;
     // The stock's automatic-trading and close-price-trading records as the last SetData read them.

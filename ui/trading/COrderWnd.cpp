@@ -37,7 +37,7 @@ const Tab kTabs[3] = {
 
 }  // namespace
 
-COrderWnd::COrderWnd(OrderEntryLink& link, QWidget* parent)
+COrderWnd::COrderWnd(OrderEntryHost& link, QWidget* parent)
     : ovp::WidgetWindow({}, "COrderWnd", parent), link_(link), buy_(new COrderBuy(link_, this))
 {
     // The strip's font: the program's Gulim at 10 points, bold.

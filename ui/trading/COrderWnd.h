@@ -21,7 +21,7 @@
 #include "common/packet/Packet.h"
 #include "platform/window/WidgetWindow.h"
 #include "ui/core/slots/PaneSlots.h"
-#include "ui/trading/OrderEntryLink.h"
+#include "ui/trading/OrderEntryHost.h"
 
 namespace ovui {
 
@@ -33,7 +33,7 @@ class COrderWnd : public ovp::WidgetWindow, public OrderEntrySlot {
 public:
     static constexpr int kStripHeight = 25;
 
-    COrderWnd(OrderEntryLink& link, QWidget* parent);
+    COrderWnd(OrderEntryHost& link, QWidget* parent);
     ~COrderWnd() override;
 
     void SetStock(std::shared_ptr<const ov::Packet> stock, bool refresh) override;
@@ -70,7 +70,7 @@ private:
     void ShowStockTexts(const ov::Packet& stock);
     QWidget* Panel(int tab);
 
-    OrderEntryLink& link_;
+    OrderEntryHost& link_;
     COrderBuy* buy_;
     COrderSell* sell_ = nullptr;
     COrderModify* modify_ = nullptr;

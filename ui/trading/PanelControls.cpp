@@ -69,7 +69,7 @@ ov::COVCheckbox* PanelControls::Check(const QString& text, int id, const QRect& 
     return c;
 }
 
-std::pair<ov::picker::CStkWnd*, ov::picker::CStkWnd*> PanelControls::StockPickers(OrderEntryLink& link) const
+std::pair<ov::picker::CStkWnd*, ov::picker::CStkWnd*> PanelControls::StockPickers(OrderEntryHost& link) const
 {
     auto* code = new ov::picker::CStkWnd(owner, link.MainFrame(), panel, ov::IDB_PICKER_SEARCH, ov::IDB_PICKER_DROP);
     code->setGeometry(PanelRect(65, 9, 162, 29));
@@ -107,7 +107,7 @@ std::u16string UnknownCode(const std::u16string& code)
 }  // namespace
 
 PanelStockCheck CheckPanelStock(std::u16string_view codeText, std::u16string_view nameText, const ov::Packet* stock,
-                                OrderEntryLink& link)
+                                OrderEntryHost& link)
 {
     PanelStockCheck c;
     const std::u16string code(codeText);
@@ -124,7 +124,7 @@ PanelStockCheck CheckPanelStock(std::u16string_view codeText, std::u16string_vie
     return c;
 }
 
-bool PanelStockShown(QWidget* panel, OrderEntryLink& link, const ov::picker::CStkWnd* codePicker,
+bool PanelStockShown(QWidget* panel, OrderEntryHost& link, const ov::picker::CStkWnd* codePicker,
                      const ov::picker::CStkWnd* namePicker, const ov::Packet* stock, const std::function<void()>& clear)
 {
     const PanelStockCheck c =
@@ -136,7 +136,7 @@ bool PanelStockShown(QWidget* panel, OrderEntryLink& link, const ov::picker::CSt
     return c.shown;
 }
 
-void WatchUnknownCodes(QWidget* panel, ov::picker::CStkWnd* codePicker, OrderEntryLink& link,
+void WatchUnknownCodes(QWidget* panel, ov::picker::CStkWnd* codePicker, OrderEntryHost& link,
                        std::function<void()> clear)
 {
     QObject::connect(codePicker->Edit(), &QLineEdit::textEdited, panel,
@@ -153,7 +153,7 @@ void WatchUnknownCodes(QWidget* panel, ov::picker::CStkWnd* codePicker, OrderEnt
                      });
 }
 
-std::optional<CJanData> PanelHolding(OrderEntryLink& link, const ov::Packet* stock)
+std::optional<CJanData> PanelHolding(OrderEntryHost& link, const ov::Packet* stock)
 {
     if (!stock)
         return std::nullopt;
@@ -171,7 +171,7 @@ std::optional<CJanData> PanelHolding(OrderEntryLink& link, const ov::Packet* sto
     return std::nullopt;
 }
 
-std::optional<double> HoldingRate(const CJanData& holding, OrderEntryLink& link)
+std::optional<double> HoldingRate(const CJanData& holding, OrderEntryHost& link)
 {
     if (holding.avgPrice <= 0)
         return std::nullopt;
@@ -183,7 +183,7 @@ std::optional<double> HoldingRate(const CJanData& holding, OrderEntryLink& link)
     return static_cast<double>(price - holding.avgPrice) * 100.0 / static_cast<double>(holding.avgPrice);
 }
 
-void ReadTradingRecords(OrderEntryLink& link, const ov::Packet* stock, std::optional<CMMData>& autoTrade,
+void ReadTradingRecords(OrderEntryHost& link, const ov::Packet* stock, std::optional<CMMData>& autoTrade,
                         std::optional<CMMData>& closeTrade)
 {
     const std::u16string code = stock ? stock->GetTag(ov::tag::SHCODE) : std::u16string();
@@ -241,7 +241,7 @@ void KeepPriceSeparators(QLineEdit* field)
     });
 }
 
-void SayOrderError(OrderEntryLink& link, QWidget* panel, const std::u16string& text)
+void SayOrderError(OrderEntryHost& link, QWidget* panel, const std::u16string& text)
 {
     ov::Packet p(ov::kind::kConfirmOnly);
     p.SetFreeTag(ov::tag::MSG, text);
@@ -249,7 +249,7 @@ void SayOrderError(OrderEntryLink& link, QWidget* panel, const std::u16string& t
     link.Message(p, panel);
 }
 
-void CarryOrderStep(const OrderStep& step, OrderEntryLink& link, QWidget* panel, ov::COVEdit* priceField,
+void CarryOrderStep(const OrderStep& step, OrderEntryHost& link, QWidget* panel, ov::COVEdit* priceField,
                     ov::COVEdit* qtyField, const std::function<int(ov::Packet&)>& confirm)
 {
     switch (step.kind) {
@@ -283,7 +283,7 @@ void CarryOrderStep(const OrderStep& step, OrderEntryLink& link, QWidget* panel,
     }
 }
 
-ovp::LRESULT PanelWindowProc(QWidget* panel, ovp::Hwnd self, OrderEntryLink& link, const QWidget* codeField,
+ovp::LRESULT PanelWindowProc(QWidget* panel, ovp::Hwnd self, OrderEntryHost& link, const QWidget* codeField,
                              const std::function<void(int)>& onCommand, ovp::UINT msg, ovp::WPARAM wParam,
                              ovp::LPARAM lParam, const std::function<ovp::LRESULT()>& fallback)
 {

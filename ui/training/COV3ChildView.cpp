@@ -65,7 +65,7 @@ std::vector<ov::Packet> PracticeColumns()
 
 }  // namespace
 
-COV3ChildView::COV3ChildView(PracticeLink& link, QWidget* parent)
+COV3ChildView::COV3ChildView(PracticeHost& link, QWidget* parent)
     : ovp::WidgetWindow("OV3VIEW", {}, parent), link_(link)
 {
     const grid::LayoutFolders folders(link.UserLayoutFolder(), link.ProgramFolder());

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "platform/window/WidgetWindow.h"
-#include "ui/training/PracticeLink.h"
+#include "ui/training/PracticeHost.h"
 
 namespace ov {
 class CRoundButton;
@@ -29,7 +29,7 @@ public:
     static constexpr int kAddId = 103, kSettingsId = 104, kHelpId = 105;
     static constexpr int kBandHeight = 48;
 
-    COV3ChildView(PracticeLink& link, QWidget* parent);
+    COV3ChildView(PracticeHost& link, QWidget* parent);
     ~COV3ChildView() override;
 
     // Rebuilds the rows from the link's registrations (copies).
@@ -54,7 +54,7 @@ protected:
 private:
     int Message(std::u16string_view text, std::u16string_view title, int mode);
 
-    PracticeLink& link_;
+    PracticeHost& link_;
     ov::grid::COVListCtrl* list_;  // children: deleted with the view
     ov::grid::COVListCtrl* second_;
     ov::CRoundButton* buttons_[3];

@@ -23,7 +23,7 @@ using FramePacket = ovp::BorrowedMessage<ov::link::UM_PACKET, const ov::Packet>;
 const char kTitle[] = "오르반트레이더3 QLM - Quick Lesson Mode";
 }  // namespace
 
-COV3Frame::COV3Frame(PracticeLink& link) : ovp::WidgetWindow(kTitle, {}, nullptr), link_(link)
+COV3Frame::COV3Frame(PracticeHost& link) : ovp::WidgetWindow(kTitle, {}, nullptr), link_(link)
 {
     setWindowFlag(Qt::FramelessWindowHint);
     titleBar_ = std::make_unique<ov::CMyTitleBar>();
@@ -39,7 +39,7 @@ COV3Frame::COV3Frame(PracticeLink& link) : ovp::WidgetWindow(kTitle, {}, nullptr
 
 COV3Frame::~COV3Frame() = default;
 
-COV3Frame* COV3Frame::Open(PracticeLink& link)
+COV3Frame* COV3Frame::Open(PracticeHost& link)
 {
     auto* frame = new COV3Frame(link);
     frame->setAttribute(Qt::WA_DeleteOnClose);

@@ -10,7 +10,7 @@
 
 #include "common/packet/Packet.h"
 #include "platform/window/WidgetWindow.h"
-#include "ui/training/PracticeLink.h"
+#include "ui/training/PracticeHost.h"
 
 namespace ov {
 class CMyTitleBar;
@@ -30,10 +30,10 @@ public:
     // registered comes after its first answer, and every 현재가 moves on.
     static constexpr int kListRefreshMs = 2000;
 
-    explicit COV3Frame(PracticeLink& link);
+    explicit COV3Frame(PracticeHost& link);
     ~COV3Frame() override;
     // Opens a frame that deletes itself when closed.
-    static COV3Frame* Open(PracticeLink& link);
+    static COV3Frame* Open(PracticeHost& link);
     // Client size plus the border, centred; a desktop too small gives its width at x 0 and its
     // height less 50 at y 0.
     static QRect FrameRect(const QRect& desktop);
@@ -51,7 +51,7 @@ protected:
     void closeEvent(QCloseEvent*) override;
 
 private:
-    PracticeLink& link_;
+    PracticeHost& link_;
     std::unique_ptr<ov::CMyTitleBar> titleBar_;
     std::unique_ptr<COV3ChildView> view_;
     bool closedSent_ = false;

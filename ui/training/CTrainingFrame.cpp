@@ -18,7 +18,7 @@
 
 namespace ovui::training {
 
-CTrainingFrame::CTrainingFrame(TrainingLink& link, const BodyFactory& makeBody)
+CTrainingFrame::CTrainingFrame(TrainingHost& link, const BodyFactory& makeBody)
     : ovp::WidgetWindow("O-트레이닝", {}, nullptr), link_(link)
 {
     setWindowFlag(Qt::FramelessWindowHint);
@@ -37,7 +37,7 @@ CTrainingFrame::CTrainingFrame(TrainingLink& link, const BodyFactory& makeBody)
 
 CTrainingFrame::~CTrainingFrame() = default;
 
-CTrainingFrame* CTrainingFrame::Open(TrainingLink& link, const BodyFactory& makeBody)
+CTrainingFrame* CTrainingFrame::Open(TrainingHost& link, const BodyFactory& makeBody)
 {
     auto* frame = new CTrainingFrame(link, makeBody);
     frame->setAttribute(Qt::WA_DeleteOnClose);

@@ -14,7 +14,7 @@
 #include "common/packet/Packet.h"
 #include "platform/window/WidgetWindow.h"
 #include "ui/training/TrainingBody.h"
-#include "ui/training/TrainingLink.h"
+#include "ui/training/TrainingHost.h"
 
 namespace ov {
 class CMyTitleBar;
@@ -34,10 +34,10 @@ public:
     // Makes the body as a child of the frame; null: the training window (CTrainingWnd).
     using BodyFactory = std::function<std::unique_ptr<TrainingBody>(QWidget* parent)>;
 
-    explicit CTrainingFrame(TrainingLink& link, const BodyFactory& makeBody = {});
+    explicit CTrainingFrame(TrainingHost& link, const BodyFactory& makeBody = {});
     ~CTrainingFrame() override;
     // Opens a frame that deletes itself when closed.
-    static CTrainingFrame* Open(TrainingLink& link, const BodyFactory& makeBody = {});
+    static CTrainingFrame* Open(TrainingHost& link, const BodyFactory& makeBody = {});
 
     // Where the frame goes on a desktop: the client size plus the border, centred; a desktop too
     // narrow gives its full width at x 0, one too low its height less 50 at y 0.
@@ -65,7 +65,7 @@ private:
         std::u16string code;
     };
 
-    TrainingLink& link_;
+    TrainingHost& link_;
     std::unique_ptr<ov::CMyTitleBar> titleBar_;
     std::unique_ptr<CTrainingTopBar> topBar_;
     std::unique_ptr<TrainingBody> body_;

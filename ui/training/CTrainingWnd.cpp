@@ -109,7 +109,7 @@ private:
     CTrainingWnd& w_;
 };
 
-CTrainingWnd::CTrainingWnd(QWidget* parent, TrainingLink& link)
+CTrainingWnd::CTrainingWnd(QWidget* parent, TrainingHost& link)
     : CBaseWnd(parent), link_(link), self_(handle()), sink_(std::make_unique<Sink>(*this)), rules_(*sink_),
       http_(new ovp::HttpClient(this)), tools_(candle_, volume_)
 {

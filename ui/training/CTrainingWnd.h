@@ -39,7 +39,7 @@
 #include "ui/training/TrainingAccountView.h"
 #include "ui/training/TrainingBody.h"
 #include "ui/training/TrainingChartTools.h"
-#include "ui/training/TrainingLink.h"
+#include "ui/training/TrainingHost.h"
 #include "ui/training/TrainingRules.h"
 
 class QScrollBar;
@@ -61,7 +61,7 @@ public:
     // Runs the strategy popup on the packet: 1 after OK.
     using StrategyPopup = std::function<int(ov::Packet& strategy, QWidget* parent)>;
 
-    CTrainingWnd(QWidget* parent, TrainingLink& link);
+    CTrainingWnd(QWidget* parent, TrainingHost& link);
     ~CTrainingWnd() override;
 
     // The training frame's body.
@@ -150,7 +150,7 @@ private:
     void ToolEffect(const TrainingChartTools::Effect& e);
     void OnTooltipTimer();
 
-    TrainingLink& link_;
+    TrainingHost& link_;
     std::function<void(const ov::Packet&)> send_;
     const ovp::Hwnd self_;
 

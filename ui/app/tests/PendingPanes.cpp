@@ -135,7 +135,7 @@ std::int64_t PendingChart::Quotes() const
     return quotes_;
 }
 
-PendingOrderEntry::PendingOrderEntry(PaneLink link, ovp::Hwnd mainView, QWidget* parent)
+PendingOrderEntry::PendingOrderEntry(PaneHost link, ovp::Hwnd mainView, QWidget* parent)
     : PaneFrame(QStringLiteral("주문"), "COrderWnd", parent), link_(std::move(link)), mainView_(mainView)
 {}
 

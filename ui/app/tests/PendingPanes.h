@@ -16,7 +16,7 @@
 #include "ui/app/PaneFrame.h"
 #include "ui/core/records/AccountRecords.h"
 #include "ui/core/slots/PaneSlots.h"
-#include "ui/panes/PaneLink.h"
+#include "ui/panes/PaneHost.h"
 
 namespace ovui {
 
@@ -93,7 +93,7 @@ private:
 // The order entry's slot until its window exists.
 class PendingOrderEntry final : public PaneFrame, public OrderEntrySlot {
 public:
-    PendingOrderEntry(PaneLink link, ovp::Hwnd mainView, QWidget* parent);
+    PendingOrderEntry(PaneHost link, ovp::Hwnd mainView, QWidget* parent);
     void SetStock(std::shared_ptr<const ov::Packet> stock, bool refresh) override;
     void RefreshPanels(const ov::Packet& stock) override;
     void SelectTab(int tab) override;
@@ -113,7 +113,7 @@ public:
     int Price() const;
 
 private:
-    PaneLink link_;
+    PaneHost link_;
     ovp::Hwnd mainView_;
     mutable std::mutex lock_;
     std::shared_ptr<const ov::Packet> stock_;  // the hub's master entry when it has one

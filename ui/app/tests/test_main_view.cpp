@@ -86,7 +86,7 @@ private:
 // of the order book and the order entry, and the balance double, before the worker starts.
 void InstallDoubles(CChildView& view, COV2App& app)
 {
-    PaneLink link{app.Hub(), [&app](const ov::Packet& p) {
+    PaneHost link{app.Hub(), [&app](const ov::Packet& p) {
                       CMainFrame* frame = app.MainFrame();
                       return frame && frame->SendToRelay(p) ? 0 : -1;
                   }};
@@ -597,7 +597,7 @@ TEST_F(MainView, ASnapshotMakesTheStockCurrentForTheBookTheEntryTheHubAndTheBand
     EXPECT_EQ(Book(view).Packets(), before + 2);
     // The stock whose menu was opened last is the hub's too (the grid and the tiles write it
     // through the panes' hub).
-    PaneLink paneLink{hub, {}};
+    PaneHost paneLink{hub, {}};
     PaneHub(paneLink).SetContextStock(u"000660", 120500);
     EXPECT_EQ(hub.ContextCode(), u"000660");
     EXPECT_EQ(hub.ContextPrice(), 120500);

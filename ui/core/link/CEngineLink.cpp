@@ -64,7 +64,7 @@ std::size_t CEngineLink::ProcessedCount() const
     return worker_.Kept();
 }
 
-void CEngineLink::Wire(Windows* windows, Hub* hub)
+void CEngineLink::Wire(Windows* windows, HubHost* hub)
 {
     windows_ = windows;
     hub_ = hub;

@@ -99,7 +99,7 @@ public:
 
     // What the handling needs of the data hub: the stock master, the server clock, the market
     // status and the date two trading days ahead.
-    class Hub : public ov::HubView {
+    class HubHost : public ov::HubView {
     public:
         virtual void SetServerTime(const std::u16string& text) = 0;
         virtual void SetMarketStatus(int market, int status) = 0;
@@ -146,7 +146,7 @@ public:
     std::future<void> CloseEngine(std::chrono::milliseconds bound);
 
     // The windows and the hub the answers reach; set before StartThread (either may be null).
-    void Wire(Windows* windows, Hub* hub);
+    void Wire(Windows* windows, HubHost* hub);
 
     // --- dispatch ---
     // Starts the dispatch thread unless it runs; stopped (bounded: it never waits on a window
@@ -264,7 +264,7 @@ private:
     std::mutex launch_;  // one launch at a time
 
     Windows* windows_ = nullptr;
-    Hub* hub_ = nullptr;
+    HubHost* hub_ = nullptr;
 
     std::mutex handling_;        // one packet handled at a time (the dispatch thread's; never the GUI's)
     DailyRestart dailyRestart_;  // the dispatch thread's

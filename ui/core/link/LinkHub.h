@@ -7,7 +7,7 @@
 
 namespace ovui {
 
-class LinkHub final : public CEngineLink::Hub {
+class LinkHub final : public CEngineLink::HubHost {
 public:
     explicit LinkHub(CDataHub& hub) : hub_(hub) {}
     std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) const override

@@ -116,7 +116,7 @@ protected:
     std::vector<std::string> events_;
 };
 
-class Hub : public CEngineLink::Hub {
+class Hub : public CEngineLink::HubHost {
 public:
     Hub()
     {

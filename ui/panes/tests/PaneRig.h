@@ -21,7 +21,7 @@
 #include "stand-ins/OVCommDEC/DecCodec.h"
 #include "ui/core/hub/CDataHub.h"
 #include "ui/core/relay/COVSocket.h"
-#include "ui/panes/PaneLink.h"
+#include "ui/panes/PaneHost.h"
 
 namespace ovui::test {
 
@@ -113,9 +113,9 @@ protected:
         ASSERT_TRUE(ovp::test::ServeUntil(
             [&] { return hub->LoggedIn() && hub->FindStock(u"005930") && !hub->Dates().empty(); }, 10s));
     }
-    PaneLink Link()
+    PaneHost Link()
     {
-        return PaneLink{*hub, [this](const ov::Packet& p) { return socket->SendPacket(p); }};
+        return PaneHost{*hub, [this](const ov::Packet& p) { return socket->SendPacket(p); }};
     }
     // The packets of kind `kind` the relay server received, as texts.
     std::vector<std::string> Received(int kind) const

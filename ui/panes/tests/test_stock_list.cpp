@@ -130,7 +130,7 @@ TEST_F(StockList, EveryCategorySendsItsExactRequestAndTheShownOneNothing)
 
 TEST_F(StockList, NoSocketChecksTheButtonOnly)
 {
-    ovp::test::Offscreen<COVMenuWnd> bare(PaneLink{*hub, {}}, [] { return CategoryFilter{}; });
+    ovp::test::Offscreen<COVMenuWnd> bare(PaneHost{*hub, {}}, [] { return CategoryFilter{}; });
     bare->RequestCategory(ov::category::kBox);
     EXPECT_TRUE(bare->IsChecked(ov::category::kBox));
     EXPECT_EQ(hub->Category(), ov::category::kCurrent);

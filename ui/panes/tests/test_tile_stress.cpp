@@ -64,7 +64,7 @@ TEST(TileStress, QuotesAtAThousandASecondWhileTilesRepaintAndCategoriesSwitch)
         host.hub = &hub;
         hub.StartThread();
         CRelaySession session("127.0.0.1", relay.Port(), 1234, host);
-        ovp::test::Offscreen<COVWnd> list(PaneLink{hub, [&](const ov::Packet& p) { return session.SendPacket(p); }},
+        ovp::test::Offscreen<COVWnd> list(PaneHost{hub, [&](const ov::Packet& p) { return session.SendPacket(p); }},
                                           folder / "layouts");
         list->resize(1200, 800);
         host.list = list.handle();

@@ -86,9 +86,9 @@ protected:
         web = std::make_unique<WebServer>(WebOptions{});
         pages = std::make_unique<NewsPages>(*web);
     }
-    NewsLink Link()
+    NewsHost Link()
     {
-        NewsLink link;
+        NewsHost link;
         link.server = QString::fromStdString(web->Origin()) + "/";
         link.currentCode = [this] { return code; };
         link.findStock = [](const std::u16string& c) {
@@ -240,7 +240,7 @@ TEST_F(News, AMisbehavingServerEndsThePageWithinItsLimitsAndTheListSaysSo)
     using F = ovp::test::MisbehavingHttpServer::Fault;
     ovp::test::MisbehavingHttpServer bad(300ms);
     ovp::SetLimitsFor(ovp::DownloadKind::NewsPage, {256 * 1024, 700ms, 2500ms});
-    NewsLink link = Link();
+    NewsHost link = Link();
     link.server = QString::fromStdString(bad.Origin()) + "/";
     ovp::test::Offscreen<CNewsWnd> panel(link, nullptr);
     panel->resize(600, 400);

@@ -132,7 +132,7 @@ EditRun Edit(std::vector<ov::Packet> groups, std::vector<std::u16string> names,
     EditRun run;
     run.packet.AddTagInt64("WW", 536);
     run.packet.AddTagInt64("HH", 480);
-    WatchEditorLink link;
+    WatchEditorHost link;
     link.stocks = GroupMaster;
     link.findStock = [](const std::u16string& code) -> StockUniverse::StockPtr {
         for (const auto& s : GroupMaster())

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "ui/trading/OrderEntryLink.h"
+#include "ui/trading/OrderEntryHost.h"
 #include "ui/trading/tests/trading_test_helpers.h"
 
 namespace ovui::trading_test {
 
-class ProgramDouble : public OrderEntryLink {
+class ProgramDouble : public OrderEntryHost {
 public:
     std::map<std::u16string, std::shared_ptr<const ov::Packet>> master;
     std::vector<std::shared_ptr<const ov::Packet>> recent;

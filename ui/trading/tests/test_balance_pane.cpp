@@ -50,7 +50,7 @@ ov::grid::AccountRow Holding(const char16_t* code, const char16_t* name, const c
 
 // The program as the pane sees it: its sends and the shown list and code list recorded, the
 // lists, totals and changed records a test sets.
-struct Program final : BalanceLink {
+struct Program final : BalanceHost {
     std::vector<ov::Packet> engine, relay;
     ov::ListKind shown{};
     std::u16string codeList;

@@ -43,7 +43,7 @@ protected:
     }
 };
 
-class LinkDouble : public TrainingLink {
+class LinkDouble : public TrainingHost {
 public:
     explicit LinkDouble(ovp::Hwnd view) : view_(view) {}
     void SendToRelay(const ov::Packet& p) override { sent.push_back(p); }

@@ -61,7 +61,7 @@ protected:
     }
 };
 
-class PracticeLinkDouble final : public PracticeLink {
+class PracticeLinkDouble final : public PracticeHost {
 public:
     explicit PracticeLinkDouble(ovp::Hwnd view) : view_(view) {}
     void SendToEngine(const ov::Packet& p) override { sent.push_back(p.GetText()); }

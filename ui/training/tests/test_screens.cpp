@@ -29,7 +29,7 @@ void SaveShot(const QImage& image, const char* name)
         image.save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name) + ".png"));
 }
 
-class NullLink : public TrainingLink {
+class NullLink : public TrainingHost {
 public:
     void SendToRelay(const ov::Packet&) override {}
     ovp::Hwnd MainView() const override { return {}; }

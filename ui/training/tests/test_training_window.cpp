@@ -41,7 +41,7 @@ std::string U8(std::u16string_view s)
     return QString::fromStdU16String(std::u16string(s)).toStdString();
 }
 
-class TicksLink : public TrainingLink {
+class TicksLink : public TrainingHost {
 public:
     TicksLink(QString server, ov::Packet settings) : settings(std::move(settings)), server_(std::move(server)) {}
     void SendToRelay(const ov::Packet& p) override { sent.push_back(p); }

@@ -9,7 +9,7 @@
 
 namespace ovui {
 
-struct PaneLink {
+struct PaneHost {
     PaneData& hub;
     // Sends one packet on the relay socket; the byte count, or -1 when it is not connected.
     std::function<int(const ov::Packet&)> send;

@@ -1,4 +1,4 @@
-#include "ui/app/AppPracticeLink.h"
+#include "ui/app/AppPracticeHost.h"
 
 #include "common/ui/grid/GridModel.h"
 #include "ui/app/CChildView.h"
@@ -10,56 +10,56 @@
 
 namespace ovui {
 
-AppPracticeLink::AppPracticeLink(COV2App& app, ovp::Hwnd view) : app_(app), view_(view), grids_(app.HubData()) {}
+AppPracticeHost::AppPracticeHost(COV2App& app, ovp::Hwnd view) : app_(app), view_(view), grids_(app.HubData()) {}
 
-void AppPracticeLink::SendToEngine(const ov::Packet& packet)
+void AppPracticeHost::SendToEngine(const ov::Packet& packet)
 {
     app_.Link().SendPacket(packet);
 }
 
-void AppPracticeLink::RequestList()
+void AppPracticeHost::RequestList()
 {
     app_.Link().SendQlmCodes();
 }
 
-std::vector<CMultiMM> AppPracticeLink::Registrations() const
+std::vector<CMultiMM> AppPracticeHost::Registrations() const
 {
     return app_.Link().QlmRecords();
 }
 
-std::int64_t AppPracticeLink::GameMoney() const
+std::int64_t AppPracticeHost::GameMoney() const
 {
     return app_.Link().GetTotals().gameMoney;
 }
 
-std::shared_ptr<const ov::Packet> AppPracticeLink::FindStock(std::u16string_view code) const
+std::shared_ptr<const ov::Packet> AppPracticeHost::FindStock(std::u16string_view code) const
 {
     return app_.HubData().FindStock(code);
 }
 
-std::u16string AppPracticeLink::CurrentCode() const
+std::u16string AppPracticeHost::CurrentCode() const
 {
     CMainFrame* frame = app_.MainFrame();
     return frame ? frame->View().CurrentCode() : std::u16string();
 }
 
-std::filesystem::path AppPracticeLink::UserLayoutFolder() const
+std::filesystem::path AppPracticeHost::UserLayoutFolder() const
 {
     return ov::grid::UserLayoutFolder();
 }
 
-std::filesystem::path AppPracticeLink::ProgramFolder() const
+std::filesystem::path AppPracticeHost::ProgramFolder() const
 {
     return app_.ProgramFolder();
 }
 
-void AppPracticeLink::OpenHelp()
+void AppPracticeHost::OpenHelp()
 {
     if (CMainFrame* frame = app_.MainFrame())
         frame->View().OpenWebPage(CChildView::kPracticeHelp);
 }
 
-int AppPracticeLink::Message(QWidget* parent, std::u16string_view text, std::u16string_view title, int mode)
+int AppPracticeHost::Message(QWidget* parent, std::u16string_view text, std::u16string_view title, int mode)
 {
     return ShowMessagePopup(parent, text, title, mode);
 }

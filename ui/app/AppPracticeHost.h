@@ -6,15 +6,15 @@
 // outlives the view finds no view to tell. GUI thread.
 #include "platform/window/Hwnd.h"
 #include "ui/core/hub/DataHubGrids.h"
-#include "ui/training/PracticeLink.h"
+#include "ui/training/PracticeHost.h"
 
 namespace ovui {
 
 class COV2App;
 
-class AppPracticeLink final : public training::PracticeLink {
+class AppPracticeHost final : public training::PracticeHost {
 public:
-    AppPracticeLink(COV2App& app, ovp::Hwnd view);
+    AppPracticeHost(COV2App& app, ovp::Hwnd view);
     void SendToEngine(const ov::Packet& packet) override;
     void RequestList() override;
     ovp::Hwnd MainView() const override { return view_; }

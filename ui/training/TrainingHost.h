@@ -15,9 +15,9 @@
 
 namespace ovui::training {
 
-class TrainingLink {
+class TrainingHost {
 public:
-    virtual ~TrainingLink() = default;
+    virtual ~TrainingHost() = default;
     // Sends on the relay socket; nothing when there is none.
     virtual void SendToRelay(const ov::Packet& packet) = 0;
     // The main view (UM_TRAINING_CLOSED goes there), none when it is gone.

@@ -5,15 +5,15 @@
 // settings (TR_ keys), saved and then reloaded by the engine. It holds the view's handle only, so a frame that outlives
 // the view finds no view to tell. GUI thread.
 #include "platform/window/Hwnd.h"
-#include "ui/training/TrainingLink.h"
+#include "ui/training/TrainingHost.h"
 
 namespace ovui {
 
 class COV2App;
 
-class AppTrainingLink final : public training::TrainingLink {
+class AppTrainingHost final : public training::TrainingHost {
 public:
-    AppTrainingLink(COV2App& app, ovp::Hwnd view) : app_(app), view_(view) {}
+    AppTrainingHost(COV2App& app, ovp::Hwnd view) : app_(app), view_(view) {}
     void SendToRelay(const ov::Packet& packet) override;
     ovp::Hwnd MainView() const override { return view_; }
     ov::picker::StockList SortedStocks() const override;

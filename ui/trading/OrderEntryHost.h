@@ -36,9 +36,9 @@ struct OrderEntryAmounts {
 
 // What the container and its panels may call, implemented where the program wires them. Every
 // call is made on the GUI thread.
-class OrderEntryLink {
+class OrderEntryHost {
 public:
-    virtual ~OrderEntryLink() = default;
+    virtual ~OrderEntryHost() = default;
 
     virtual std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) = 0;
     virtual std::vector<std::shared_ptr<const ov::Packet>> Recent() = 0;

@@ -23,9 +23,9 @@ class GridHub;
 
 namespace ovui::training {
 
-class PracticeLink {
+class PracticeHost {
 public:
-    virtual ~PracticeLink() = default;
+    virtual ~PracticeHost() = default;
     // Sends over the engine link.
     virtual void SendToEngine(const ov::Packet& packet) = 0;
     // Asks the engine for the registration list (kind 1007 IDX 4), which comes back to the frame.

@@ -1,4 +1,4 @@
-#include "ui/app/AppTrainingLink.h"
+#include "ui/app/AppTrainingHost.h"
 
 #include "common/packet/PacketTags.h"
 #include "ui/app/AppPlayer.h"
@@ -11,29 +11,29 @@
 
 namespace ovui {
 
-void AppTrainingLink::SendToRelay(const ov::Packet& packet)
+void AppTrainingHost::SendToRelay(const ov::Packet& packet)
 {
     // Through the view, whose relay sink tests may replace.
     if (CMainFrame* frame = app_.MainFrame())
         frame->View().SendToRelay(packet);
 }
 
-ov::picker::StockList AppTrainingLink::SortedStocks() const
+ov::picker::StockList AppTrainingHost::SortedStocks() const
 {
     return app_.HubData().StocksByName();
 }
 
-ov::picker::StockList AppTrainingLink::RecentStocks() const
+ov::picker::StockList AppTrainingHost::RecentStocks() const
 {
     return app_.HubData().Recent();
 }
 
-ov::Packet AppTrainingLink::Settings() const
+ov::Packet AppTrainingHost::Settings() const
 {
     return app_.Settings();
 }
 
-bool AppTrainingLink::SaveTrainingSettings(const ov::Packet& values)
+bool AppTrainingHost::SaveTrainingSettings(const ov::Packet& values)
 {
     ov::Packet& settings = app_.Settings();
     for (std::string_view key : {ov::tag::TR_LIMIT, ov::tag::TR_MULTI, ov::tag::TR_SCNT, ov::tag::TR_SSEC,
@@ -50,17 +50,17 @@ bool AppTrainingLink::SaveTrainingSettings(const ov::Packet& values)
     return true;
 }
 
-QString AppTrainingLink::TrainingServer() const
+QString AppTrainingHost::TrainingServer() const
 {
     return WebServerOrigin(app_, "TrainingUrl");
 }
 
-std::u16string AppTrainingLink::DecodeData(std::u16string_view encoded) const
+std::u16string AppTrainingHost::DecodeData(std::u16string_view encoded) const
 {
     return app_.DecodeData(std::u16string(encoded));
 }
 
-void AppTrainingLink::Trace(const std::string& line) const
+void AppTrainingHost::Trace(const std::string& line) const
 {
     app_.Trace(line);
 }

@@ -10,6 +10,7 @@
 #include "sim/broker/SimLoginScript.h"
 #include "sim/broker/SimOrderDesk.h"
 #include "sim/broker/SimOrderableQuantity.h"
+#include "sim/broker/SimScriptPlayer.h"
 #include "sim/market/MarketBroker.h"
 #include "sim/market/MarketFeed.h"
 #include "sim/market/MarketRelay.h"
@@ -156,6 +157,7 @@ struct Peers {
     std::unique_ptr<MarketRelay> marketRelay;
     // The desk trades on the market: it ends before the market and the script it answers through.
     std::unique_ptr<SimOrderDesk> orderDesk;
+    std::unique_ptr<SimScriptPlayer> scriptPlayer;  // plays through the desk: ends before it
     std::unique_ptr<SimOrderableQuantity> orderable;
     std::unique_ptr<RelayDrawings> drawings;  // ends before the relay it answers through
     std::unique_ptr<RelayTraining> training;  // the training's day lists and day ticks, from the market
@@ -216,7 +218,8 @@ void BuildBroker(SimOptions& options, Peers& peers)
             peers.orderDesk->SetFillDelay(std::atoi(options.Get("broker-fill-ms").value_or("500").c_str()));
             if (auto refusal = options.Get("broker-refuse"))
                 peers.orderDesk->RefuseNewOrders(*refusal);
-            if (!peers.orderDesk->Play(*file))
+            peers.scriptPlayer = std::make_unique<SimScriptPlayer>(*peers.orderDesk, *peers.brokerScript);
+            if (!peers.scriptPlayer->Play(*file))
                 throw std::runtime_error("cannot read the broker script " + *file);
         }
         // The orderable-quantity queries, priced at the desk's last quote for a market order.

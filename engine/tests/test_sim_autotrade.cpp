@@ -11,6 +11,7 @@
 #include "engine/tests/InProcessEngineTest.h"
 #include "platform/text/Codepage.h"
 #include "sim/broker/SimOrderDesk.h"
+#include "sim/broker/SimScriptPlayer.h"
 
 namespace ove {
 namespace {
@@ -65,7 +66,11 @@ protected:
         OpenGate();
         InProcessEngineTest::TearDown();
     }
-    void DetachFromBroker() override { desk.reset(); }
+    void DetachFromBroker() override
+    {
+        player.reset();
+        desk.reset();
+    }
 
     CStrategyManager& Manager() { return frame->Core().Manager(); }
 
@@ -242,6 +247,7 @@ protected:
     }
 
     std::unique_ptr<SimOrderDesk> desk;
+    std::unique_ptr<SimScriptPlayer> player;  // plays through the desk: ends before it
     std::atomic<int> refuseOrders{0};
     std::atomic<int> refused{0};
     std::mutex gate;
@@ -437,13 +443,14 @@ TEST_F(AutoTrade, AScriptedDayLosesNothing)
                                       "0 quote 005930 10100\n"
                                       "50 quote 005930 9950\n"
                                       "100 quote 005930 9690 bid=9680\n";
-    ASSERT_TRUE(desk->Play(dir / "day.txt"));
+    player = std::make_unique<SimScriptPlayer>(*desk, *script);
+    ASSERT_TRUE(player->Play(dir / "day.txt"));
     ASSERT_TRUE(test::PumpUntil(
         [&] {
             std::lock_guard lock(frame->EngineMutex());
             const auto* a = Manager().Quote("035720");
             const auto* b = Manager().Quote("005930");
-            return desk->Played() && a && a->price == 51000 && b && b->price == 9690;
+            return player->Played() && a && a->price == 51000 && b && b->price == 9690;
         },
         5s));
 

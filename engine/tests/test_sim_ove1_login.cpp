@@ -29,6 +29,7 @@
 #include "sim/broker/SimBrokerServer.h"
 #include "sim/broker/SimLoginScript.h"
 #include "sim/broker/SimOrderDesk.h"
+#include "sim/broker/SimScriptPlayer.h"
 #include "sim/relay/RelayServer.h"
 
 namespace ove {
@@ -79,6 +80,7 @@ protected:
                 ::kill(-pid, SIGKILL);
             ovp::WaitForProcess(pid, 5s);
         }
+        player.reset();
         desk.reset();
         relay.reset();
         login.reset();
@@ -230,6 +232,7 @@ protected:
     std::unique_ptr<SimBrokerScript> script;
     std::unique_ptr<SimLoginScript> login;
     std::unique_ptr<SimOrderDesk> desk;
+    std::unique_ptr<SimScriptPlayer> player;  // plays through the desk: ends before it
     std::unique_ptr<RelayServer> relay;
     test::UiEndpoint ui;
     pid_t pid = 0;
@@ -354,7 +357,8 @@ TEST_F(Ove1Login, AHeldStockUnderItsStopIsSoldOnceAtTheMarket)
                           "0 quote 005930 9690 open=10000 ask=9700 bid=9690\n"
                           "300 quote 005930 9680 open=10000 ask=9690 bid=9680\n"
                           "600 repeat\n";
-    ASSERT_TRUE(desk->Play(day));
+    player = std::make_unique<SimScriptPlayer>(*desk, *script);
+    ASSERT_TRUE(player->Play(day));
     Start(SavedLogin());
     ASSERT_TRUE(Wait([&] { return AccountConfirmed(); })) << Log();
     // The user interface asks for the holdings, as its balance pane does after the login.

@@ -53,3 +53,34 @@ void SimAccount::Hold(const std::string& code, std::int64_t qty, int base, int l
     keepsPositions_ = true;
     positions_[{code, loanDate}] = {qty, qty * base, HoldingCredit(loanDate, std::move(credit))};
 }
+
+std::int64_t SimAccount::Buyable(const SimOrderBook& book) const
+{
+    std::int64_t held = 0;
+    for (const SimOrderBook::Order& o : book.Orders()) {
+        if (o.side == '1' || o.Open() <= 0)
+            continue;
+        held += o.Open() * (o.Market() ? book.LastPrice(o.code) : o.price);
+    }
+    return std::max<std::int64_t>(0, cash_ - held);
+}
+
+std::int64_t SimAccount::Assets(const SimOrderBook& book) const
+{
+    std::int64_t value = cash_;
+    for (const auto& [key, p] : positions_)
+        value += p.qty * book.LastPrice(key.first, p.Base());
+    return value;
+}
+
+std::int64_t SimAccount::Sellable(const SimOrderBook& book, const Positions::key_type& key) const
+{
+    const auto it = positions_.find(key);
+    if (it == positions_.end())
+        return 0;
+    std::int64_t selling = 0;
+    for (const SimOrderBook::Order& o : book.Orders())
+        if (o.side == '1' && o.code == key.first && o.loanDate == key.second)
+            selling += o.Open();
+    return std::max<std::int64_t>(0, it->second.qty - selling);
+}

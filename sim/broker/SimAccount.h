@@ -30,6 +30,14 @@ public:
     void Hold(const std::string& code, std::int64_t qty, int base, int loanDate = 0, std::string credit = {});
     void SetCash(std::int64_t cash) { cash_ = cash; }
 
+    // What the cash buys now: the cash less what the book's open buys hold back (a market buy at
+    // its stock's last price).
+    std::int64_t Buyable(const SimOrderBook& book) const;
+    // The cash and the holdings at their stocks' last prices (a stock without a trade at its base).
+    std::int64_t Assets(const SimOrderBook& book) const;
+    // The shares of the holding `key` that no open sell of the book holds.
+    std::int64_t Sellable(const SimOrderBook& book, const Positions::key_type& key) const;
+
     bool KeepsPositions() const { return keepsPositions_; }
     const Positions& Held() const { return positions_; }
     std::int64_t Cash() const { return cash_; }

@@ -58,7 +58,14 @@ std::string SimOrderBook::Refusal(Order& o) const
 
 int SimOrderBook::Place(Order o)
 {
-    if (const std::string refused = Refusal(o); !refused.empty()) {
+    std::string refused;
+    if (o.code.size() != 6 || o.qty <= 0)
+        refused = "02701 주문 내용을 확인해 주세요.";
+    else if (!refuseNew_.empty())
+        refused = refuseNew_;
+    else
+        refused = Refusal(o);
+    if (!refused.empty()) {
         Tell([&](Listener& l) { l.OnRefuse(o, refused); });
         return 0;
     }
@@ -113,7 +120,6 @@ void SimOrderBook::Trade(const MarketQuote& trade, Book book)
 {
     lastTrade_[trade.code] = trade;
     books_[trade.code] = std::move(book);
-    Tell([&](Listener& l) { l.OnTrade(trade); });
 }
 
 void SimOrderBook::Seed(const std::string& code, Book book)
@@ -143,6 +149,12 @@ const MarketQuote* SimOrderBook::LastTrade(const std::string& code) const
 {
     const auto it = lastTrade_.find(code);
     return it == lastTrade_.end() ? nullptr : &it->second;
+}
+
+int SimOrderBook::LastPrice(const std::string& code, int otherwise) const
+{
+    const MarketQuote* last = LastTrade(code);
+    return last ? last->price : otherwise;
 }
 
 void SimOrderBook::Filled(Order& o, std::int64_t qty, int price)

@@ -9,13 +9,14 @@
 //
 // It knows no socket, thread or clock: the caller gives each order the time it may trade from and
 // each match the time it happens, and the book tells its listeners what happened, in the order it
-// happened (accepted, refused, filled, cancelled or modified, traded). One caller at a time.
+// happened (accepted, refused, filled, cancelled or modified). One caller at a time.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/market/MarketModel.h"
@@ -76,8 +77,6 @@ public:
         // A modification (the new open order `change`) or a cancellation (`change` carries the
         // quantity taken off) of `original`.
         virtual void OnCancel(const Order& original, const Order& change, bool modify) {}
-        // A trade of the stock reached the book: its last price and the book it leaves.
-        virtual void OnTrade(const MarketQuote&) {}
 
     protected:
         ~Listener() = default;
@@ -95,8 +94,13 @@ public:
     // it (or the stock is not listed).
     std::string PriceRefusal(const std::string& code, const std::string& hocode, int price) const;
 
-    // Takes a new order (its number is the book's): checked, numbered and kept, else refused.
-    // The order number, 0 when refused.
+    // The broker's switch: refuses every new order of a good form with `reason` (its message,
+    // UTF-8) until called with an empty one. Modifications and cancellations go on.
+    void RefuseNewOrders(std::string reason) { refuseNew_ = std::move(reason); }
+
+    // Takes a new order (its number is the book's): checked (six digits of a stock and at least
+    // one share, the broker's switch, then the exchange's checks), numbered and kept, else
+    // refused. The order number, 0 when refused.
     int Place(Order o);
     // A modification (price type `hocode`, `price`) or cancellation of `qty` shares of the open
     // order `originalNo`, checked as a new order is. Unless `held` (the broker holds the change
@@ -124,6 +128,8 @@ public:
     const std::vector<Fill>& Fills() const { return fills_; }
     // The stock's last trade, null when none came.
     const MarketQuote* LastTrade(const std::string& code) const;
+    // The price of the stock's last trade, else `otherwise`.
+    int LastPrice(const std::string& code, int otherwise = 0) const;
 
 private:
     Order* FindOpen(int orderNo);
@@ -140,6 +146,7 @@ private:
     }
 
     int nextOrderNo_;
+    std::string refuseNew_;
     std::vector<Listener*> listeners_;
     std::vector<Order> orders_;
     std::vector<Fill> fills_;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 
 #include "sim/base/PacketText.h"
 #include "sim/market/MarketFeed.h"
@@ -143,7 +141,6 @@ SimOrderDesk::SimOrderDesk(SimBrokerScript& script, SimBrokerServer& server, int
     script_.AnswerTr("t1101", 'A', [this](const SimTrRequest& req, std::string&, std::string& data) {
         return AnswerQuote(req, data);
     });
-    worker_ = std::thread([this] { Run(); });
 }
 
 SimOrderDesk::~SimOrderDesk()
@@ -153,12 +150,7 @@ SimOrderDesk::~SimOrderDesk()
     script_.onNewOrder = {};
     script_.onHoldings = {};
     script_.onOrders = {};
-    {
-        std::lock_guard lock(mu_);
-        stop_ = true;
-    }
-    wake_.notify_all();
-    worker_.join();
+    timer_.Stop();
 }
 
 // The converted new-order block as the broker receives it: the account from offset 5, the stock
@@ -175,38 +167,28 @@ bool SimOrderDesk::OnNewOrder(const SimTrRequest& req, std::string& message, std
     o.hocode = b.size() > 76 ? b.substr(75, 2) : "00";
     o.credit = b.size() > 85 ? b.substr(83, 3) : "000";
     o.loanDate = o.side == '1' ? std::atoi(Trimmed(b, 86, 8).c_str()) : 0;
-    if (o.code.size() != 6 || o.qty <= 0) {
-        message = SimBrokerScript::Utf8ToCp949("02701 주문 내용을 확인해 주세요.");
-        return true;  // refused: a message without an order number
-    }
     const int delay = fillDelayMs_;
     int orderNo = 0;
     {
         std::lock_guard lock(mu_);
-        if (!refusal_.empty()) {
-            message = refusal_;
-            return true;
-        }
         SeedBook(o.code);
         o.tradesFrom = Clock::now() + std::chrono::milliseconds(delay);
         orderNo = book_.Place(o);
         if (orderNo == 0) {
             message = SimBrokerScript::Utf8ToCp949(refused_);
-            return true;
+            return true;  // refused: a message without an order number
         }
     }
     data = Block(203).Put(0, std::string(193, '0')).Num(193, 10, orderNo).Take();
     message = SimBrokerScript::Utf8ToCp949(o.side == '1' ? "00040 현물매도 주문이 완료되었습니다."
                                                          : "00039 현물매수 주문이 완료되었습니다.");
     // The acceptance follows the answer at once, as the exchange's; the fill comes later.
-    std::lock_guard lock(mu_);
-    due_.emplace(Clock::now() + std::chrono::milliseconds(20), [this, orderNo] {
+    timer_.After(std::chrono::milliseconds(20), [this, orderNo] {
         std::lock_guard records(recordsMu_);
         AcceptIfDue(orderNo);
     });
     if (delay > 0)
-        due_.emplace(o.tradesFrom, [this, code = o.code] { Match(code); });
-    wake_.notify_all();
+        timer_.At(o.tradesFrom, [this, code = o.code] { Match(code); });
     return true;
 }
 
@@ -243,9 +225,8 @@ bool SimOrderDesk::OnChange(const SimTrRequest& req, std::string& message, std::
     message =
         SimBrokerScript::Utf8ToCp949(modify ? "00132 정정주문이 완료되었습니다." : "00156 취소주문이 완료되었습니다.");
     // The confirmation follows the answer, on the desk's thread.
-    std::lock_guard lock(mu_);
     const Order original = c.original, change = c.change;
-    due_.emplace(Clock::now() + std::chrono::milliseconds(20), [this, original, change, modify, held] {
+    timer_.After(std::chrono::milliseconds(20), [this, original, change, modify, held] {
         std::lock_guard records(recordsMu_);
         AcceptIfDue(original.orderNo);
         if (held)
@@ -257,8 +238,7 @@ bool SimOrderDesk::OnChange(const SimTrRequest& req, std::string& message, std::
     });
     // The modified order trades as a new one does.
     if (modify && !held && fillDelayMs_ > 0)
-        due_.emplace(change.tradesFrom, [this, code = change.code] { Match(code); });
-    wake_.notify_all();
+        timer_.At(change.tradesFrom, [this, code = change.code] { Match(code); });
     return true;
 }
 
@@ -288,7 +268,7 @@ void SimOrderDesk::OnCancel(const Order& original, const Order& change, bool mod
 void SimOrderDesk::RefuseNewOrders(std::string message)
 {
     std::lock_guard lock(mu_);
-    refusal_ = SimBrokerScript::Utf8ToCp949(message);
+    book_.RefuseNewOrders(std::move(message));
 }
 
 bool SimOrderDesk::Send(const std::string& feed, const std::string& key, const std::string& data)
@@ -516,27 +496,7 @@ void SimOrderDesk::SetCash(std::int64_t cash)
 std::int64_t SimOrderDesk::Buyable() const
 {
     std::lock_guard lock(mu_);
-    return BuyableLocked();
-}
-
-std::int64_t SimOrderDesk::BuyableLocked() const
-{
-    std::int64_t held = 0;
-    for (const Order& o : book_.Orders()) {
-        if (o.side == '1' || o.Open() <= 0)
-            continue;
-        held += o.Open() * (o.Market() ? TradedPrice(o.code, 0) : o.price);
-    }
-    return std::max<std::int64_t>(0, account_.Cash() - held);
-}
-
-std::int64_t SimOrderDesk::HoldingsValue() const
-{
-    std::int64_t value = 0;
-    for (const auto& [key, p] : account_.Held()) {
-        value += p.qty * TradedPrice(key.first, p.Base());
-    }
-    return value;
+    return account_.Buyable(book_);
 }
 
 std::string SimOrderDesk::AccountData() const
@@ -544,9 +504,9 @@ std::string SimOrderDesk::AccountData() const
     std::lock_guard lock(mu_);
     return Block(880)
         .Put(0, std::string(880, '0'))
-        .Num(218, 16, account_.Cash() + HoldingsValue())
+        .Num(218, 16, account_.Assets(book_))
         .Num(352, 16, account_.Cash())
-        .Num(448, 16, BuyableLocked())
+        .Num(448, 16, account_.Buyable(book_))
         .Num(528, 16, account_.SoldToday())
         .Take();
 }
@@ -565,7 +525,7 @@ std::string SimOrderDesk::HoldingsData() const
     std::int64_t cost = 0;
     for (const auto& [key, p] : held)
         cost += p.cost;
-    b.Num(0, 18, account_.Cash() + HoldingsValue())
+    b.Num(0, 18, account_.Assets(book_))
         .Num(19, 18, account_.ProfitToday())
         .Num(38, 18, cost)
         .Num(57, 18, account_.Cash())
@@ -574,21 +534,16 @@ std::string SimOrderDesk::HoldingsData() const
         const std::size_t at = 142 + 427 * i;
         const auto& [key, p] = held[i];
         const auto& [code, loanDate] = key;
-        const int price = TradedPrice(code, p.Base());
         // What open sells of this holding have not filled yet cannot be sold again.
-        std::int64_t selling = 0;
-        for (const Order& o : book_.Orders())
-            if (o.side == '1' && o.code == code && o.loanDate == loanDate)
-                selling += o.Open();
         b.Put(at, code)
             .Put(at + 13, p.credit)
             .Num(at + 24, 18, p.qty)
-            .Num(at + 43, 18, std::max<std::int64_t>(0, p.qty - selling))
+            .Num(at + 43, 18, account_.Sellable(book_, key))
             .Num(at + 62, 18, p.Base())
             .Num(at + 81, 18, p.cost)
             .Num(at + 119, 8, 0)
             .Num(at + 291, 8, loanDate)
-            .Num(at + 336, 8, price);
+            .Num(at + 336, 8, book_.LastPrice(code, p.Base()));
     }
     return b.Take();
 }
@@ -624,157 +579,9 @@ std::string SimOrderDesk::OrdersData(char filter) const
             .Num(at + 75, 9, o.Open())
             .Num(at + 106, 10, 0)
             .Put(at + 169, o.hocode)
-            .Num(at + 172, 8, TradedPrice(o.code, 0));
+            .Num(at + 172, 8, book_.LastPrice(o.code));
     }
     return b.Take();
-}
-
-bool SimOrderDesk::ParseQuote(const std::string& line, Quote& q, int& atMs)
-{
-    std::istringstream in(line);
-    std::string verb;
-    if (!(in >> atMs >> verb >> q.code >> q.price) || verb != "quote")
-        return false;
-    for (std::string opt; in >> opt;) {
-        const auto eq = opt.find('=');
-        if (eq == std::string::npos)
-            continue;
-        const std::string k = opt.substr(0, eq), v = opt.substr(eq + 1);
-        if (k == "open")
-            q.open = std::atoi(v.c_str());
-        else if (k == "ask")
-            q.ask = std::atoi(v.c_str());
-        else if (k == "bid")
-            q.bid = std::atoi(v.c_str());
-        else if (k == "askqty")
-            q.askQty = std::atoll(v.c_str());
-        else if (k == "bidqty")
-            q.bidQty = std::atoll(v.c_str());
-        else if (k == "feed")
-            q.feed = v;
-    }
-    return q.code.size() == 6 && q.price > 0;
-}
-
-bool SimOrderDesk::Play(const std::filesystem::path& file, bool withPositions)
-{
-    std::ifstream in(file);
-    if (!in)
-        return false;
-    ScriptPass pass;
-    pass.file = file;
-    std::lock_guard lock(mu_);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == '#')
-            continue;
-        Quote q;
-        int at = 0;
-        std::istringstream words(line);
-        std::string verb;
-        words >> at >> verb;
-        if (line.rfind("hold ", 0) == 0) {
-            std::istringstream h(line.substr(5));
-            std::string code, option;
-            std::int64_t qty = 0;
-            int base = 0;
-            if (withPositions && h >> code >> qty >> base) {
-                int loanDate = 0;
-                std::string credit;
-                while (h >> option) {
-                    if (option.rfind("loan=", 0) == 0)
-                        loanDate = std::atoi(option.c_str() + 5);
-                    else if (option.rfind("credit=", 0) == 0)
-                        credit = option.substr(7);
-                }
-                account_.Hold(code, qty, base, loanDate, credit);
-            }
-            continue;
-        }
-        if (line.rfind("watch ", 0) == 0) {
-            std::istringstream w(line.substr(6));
-            w >> pass.watch;
-            continue;
-        }
-        if (ParseQuote(line, q, at)) {
-            pass.steps.emplace_back(at, [this, q] { SendQuote(q); });
-            pass.moved.insert(q.code);
-        } else if (verb == "fill") {
-            pass.steps.emplace_back(at, [this] { FillAll(); });
-        } else if (verb == "end") {
-            pass.steps.emplace_back(at, [] {});  // the pass lasts until then
-        } else if (verb == "repeat") {
-            pass.steps.emplace_back(at, [this, file] { Play(file, false); });
-            pass.repeats = true;
-        }
-    }
-    if (pass.watch.empty())
-        StartPass(std::move(pass));
-    else
-        due_.emplace(Clock::now(), [this, pass = std::move(pass)] { WaitForWatch(pass); });
-    wake_.notify_all();
-    return true;
-}
-
-void SimOrderDesk::WaitForWatch(const ScriptPass& pass)
-{
-    bool watched = false;
-    for (const auto& [feed, key] : script_.Registered())
-        watched = watched || key == pass.watch;
-    std::lock_guard lock(mu_);
-    if (watched)
-        StartPass(pass);
-    else
-        due_.emplace(Clock::now() + std::chrono::milliseconds(100), [this, pass] { WaitForWatch(pass); });
-    wake_.notify_all();
-}
-
-void SimOrderDesk::StartPass(ScriptPass pass)
-{
-    const auto start = Clock::now();
-    Clock::time_point last = start;
-    // The stocks the script moves are its own while it plays: the market's walk leaves them.
-    if (feed_)
-        for (const std::string& code : pass.moved)
-            feed_->Hold(code, true);
-    for (auto& [at, work] : pass.steps) {
-        const auto when = start + std::chrono::milliseconds(at);
-        due_.emplace(when, std::move(work));
-        last = std::max(last, when);
-    }
-    due_.emplace(last, [this, moved = pass.moved, release = !pass.repeats] {
-        MarketFeed* market = nullptr;
-        {
-            std::lock_guard lock(mu_);
-            market = feed_;
-        }
-        if (market && release)
-            for (const std::string& code : moved)
-                market->Hold(code, false);
-        played_ = true;
-    });
-}
-
-void SimOrderDesk::Run()
-{
-    std::unique_lock lock(mu_);
-    while (!stop_) {
-        if (due_.empty()) {
-            wake_.wait(lock);
-            continue;
-        }
-        const auto when = due_.begin()->first;
-        if (Clock::now() < when) {
-            wake_.wait_until(lock, when);
-            continue;
-        }
-        auto work = std::move(due_.begin()->second);
-        due_.erase(due_.begin());
-        lock.unlock();
-        work();
-        lock.lock();
-    }
 }
 
 std::vector<SimOrderDesk::Order> SimOrderDesk::Orders() const
@@ -789,12 +596,6 @@ std::vector<SimOrderDesk::Fill> SimOrderDesk::Fills() const
     return book_.Fills();
 }
 
-int SimOrderDesk::TradedPrice(const std::string& code, int otherwise) const
-{
-    const MarketQuote* last = book_.LastTrade(code);
-    return last ? last->price : otherwise;
-}
-
 int SimOrderDesk::LastPrice(const std::string& code) const
 {
     std::lock_guard lock(mu_);
@@ -802,6 +603,12 @@ int SimOrderDesk::LastPrice(const std::string& code) const
         return last->price;
     const int stock = feed_ ? feed_->Model().Find(code) : -1;
     return stock >= 0 ? feed_->Model().Quote(stock).price : 0;
+}
+
+MarketFeed* SimOrderDesk::Market() const
+{
+    std::lock_guard lock(mu_);
+    return feed_;
 }
 
 std::string SimOrderDesk::AcceptRecord(const Order& o)

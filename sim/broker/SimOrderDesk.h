@@ -1,6 +1,7 @@
-// ovsim's broker as an exchange's order desk: the wire and the clock around the exchange's book
-// (SimOrderBook, which checks, keeps and trades the orders) and the account (SimAccount, which
-// follows the book's fills). A new order (CSPAT00601) is read from its block and given to the book;
+// ovsim's broker as an exchange's order desk: the wire around the exchange's book (SimOrderBook,
+// which checks, keeps and trades the orders) and the account (SimAccount, which follows the book's
+// fills). It turns the broker's requests into calls of the book and what the book reports into the
+// broker's answers and real-time records. A new order (CSPAT00601) is read from its block and given to the book;
 // a refused one is answered with the broker's message and no order number, a taken one with its
 // number, and the desk sends its acceptance (SC0) at once and its fills (SC1) when they come
 // (never before the acceptance), as the account's real-time records, and scripted quotes as trade
@@ -18,38 +19,23 @@
 // off that order, answers with a new order number and confirms with SC2 / SC3 (SC4 while changes
 // are refused); a modification becomes an open order of its own, checked like a new one. The
 // orders query (t0425) answers from the desk.
-// A script plays a day from a file:
-//   hold <code> <qty> <base price> [loan=YYYYMMDD] [credit=CC]  (at once, on the first pass only;
-//        a loan date makes it a credit holding, of credit code "03" unless given)
-//   <ms after start> quote <code> <price> [open=N] [ask=N] [bid=N] [askqty=N] [bidqty=N] [feed=S3_|K3_]
-//        (the book it leaves: one level a side, 10,000 shares each unless given)
-//   <ms after start> fill          (every order not yet filled)
-//   <ms after start> repeat        (the whole file again, from then on)
-//   <ms after start> end           (nothing but the pass's end: its stocks go back to the market)
-//   watch <code>   (the start is the moment a client registers a real-time feed of the stock: the
-//        engine has logged in and watches it; without it the script starts when played)
-// On a market (Trade) a scripted quote is a trade of that market, which moves the one price the
-// relay, the broker's feed and the desk share; the stocks a script's quotes move are out of the
-// market's walk from the pass's start to its last line or "end" (for good while it repeats).
-// Lines starting with '#' are comments. Every member may be called on any thread.
+// The desk keeps the clock: a thread of its own sends the records that follow an answer and trades
+// the orders when they are due. Scripts are played through it by SimScriptPlayer. Every member may
+// be called on any thread.
 #pragma once
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <filesystem>
-#include <functional>
 #include <map>
 #include <mutex>
-#include <set>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "sim/broker/SimAccount.h"
 #include "sim/broker/SimBrokerScript.h"
 #include "sim/broker/SimOrderBook.h"
+#include "sim/broker/SimTimer.h"
 #include "sim/market/MarketModel.h"
 #include "sim/market/MarketStock.h"
 
@@ -121,16 +107,13 @@ public:
     bool FillOrder(int orderNo);
     // Fills every order not yet filled; the number filled.
     int FillAll();
-    // Plays a script file on the desk's thread; false when it cannot be read. A repeat plays it
-    // again without its "hold" lines: the positions carry on.
-    bool Play(const std::filesystem::path& script, bool withPositions = true);
-    // True once a played script has run its last line.
-    bool Played() const { return played_; }
 
     std::vector<Order> Orders() const;
     std::vector<Fill> Fills() const;
     // The stock's last traded price (scripted or the market's), 0 when none is known.
     int LastPrice(const std::string& code) const;
+    // The market the desk trades on (Trade), null without one.
+    MarketFeed* Market() const;
     // The refusal of a limit price as the broker words it (UTF-8), empty when the exchange takes
     // it (or the stock is not listed with the desk).
     std::string PriceRefusal(const std::string& code, const std::string& hocode, int price) const;
@@ -143,8 +126,6 @@ public:
     // `change` (its new number, quantity and price), and the refusal of either (SC4).
     static std::string ChangeRecord(const Order& original, const Order& change, bool modify);
     static std::string RefusalRecord(const Order& original, std::int64_t qty, int price);
-    // One script line into a quote; false when it is not a quote line.
-    static bool ParseQuote(const std::string& line, Quote& q, int& atMs);
 
 private:
     // The book's reports, under mu_: the records they call for wait for the caller to send them.
@@ -153,8 +134,6 @@ private:
     void OnFill(const Order& o, std::int64_t qty, int price) override;
     void OnCancel(const Order& original, const Order& change, bool modify) override;
 
-    // The price of the stock's last trade, else `otherwise`. Called with mu_ held.
-    int TradedPrice(const std::string& code, int otherwise) const;
     bool OnNewOrder(const SimTrRequest& req, std::string& message, std::string& data);
     bool OnChange(const SimTrRequest& req, std::string& message, std::string& data, bool modify);
     bool Send(const std::string& feed, const std::string& key, const std::string& data);
@@ -176,30 +155,14 @@ private:
     void OnMarketTrade(const MarketQuote& q);
     // The quote query's reply data for the stock of the request; false when the desk knows no trade.
     bool AnswerQuote(const SimTrRequest& req, std::string& data);
-    void Run();
-    // One pass of a script file: its timed lines, the stocks its quotes move, whether it repeats,
-    // and the stock whose watching starts it ("watch CODE"; empty: at once).
-    struct ScriptPass {
-        std::filesystem::path file;
-        std::vector<std::pair<int, std::function<void()>>> steps;
-        std::set<std::string> moved;
-        std::string watch;
-        bool repeats = false;
-    };
-    // Under mu_: the pass's lines from now on.
-    void StartPass(ScriptPass pass);
-    // Starts the pass once a client registers a real-time feed of its stock; asks again shortly.
-    void WaitForWatch(const ScriptPass& pass);
 
     SimBrokerScript& script_;
     SimBrokerServer& server_;
     mutable std::mutex mu_;
     // Held while an order's records are checked and sent (before mu_, never under it).
     std::mutex recordsMu_;
-    std::condition_variable wake_;
     std::atomic<int> fillDelayMs_{0};
     std::atomic<bool> refuseChanges_{false};
-    std::string refusal_;  // CP949; empty: orders are taken
     SimOrderBook book_;
     SimAccount account_;
     std::string refused_;              // the book's last refusal (UTF-8)
@@ -209,12 +172,7 @@ private:
     std::map<int, std::pair<int, std::string>> unconfirmed_;
     MarketFeed* feed_ = nullptr;
     int feedListener_ = 0;
-    // Under mu_: the holdings at their last prices, and the cash with them.
-    std::int64_t HoldingsValue() const;
-    std::int64_t BuyableLocked() const;
-    // Work for the desk's thread: (due time, action).
-    std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> due_;
-    std::atomic<bool> played_{false};
-    bool stop_ = false;
-    std::thread worker_;
+    // The records that follow the answers, and the trades when they are due. Last: it stops first,
+    // while what its work uses is still there.
+    SimTimer timer_;
 };

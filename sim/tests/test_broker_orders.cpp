@@ -17,6 +17,7 @@
 #include "sim/broker/SimBrokerServer.h"
 #include "sim/broker/SimOrderDesk.h"
 #include "sim/broker/SimOrderableQuantity.h"
+#include "sim/broker/SimScriptPlayer.h"
 #include "sim/market/MarketStock.h"
 
 namespace {
@@ -163,7 +164,7 @@ TEST(BrokerOrders, CreditHoldingsAreKeptByLoanDateAndACreditSellRepaysItsLoan)
         std::filesystem::temp_directory_path() / ("sim-credit-day-" + std::to_string(::getpid()) + ".txt");
     std::ofstream(day) << "hold 005930 35 72000\nhold 005930 20 70000 loan=20261201\n"
                           "hold 005930 10 69000 loan=20261110 credit=05\n";
-    ASSERT_TRUE(desk.Play(day));
+    ASSERT_TRUE(SimScriptPlayer(desk, script).Play(day));
     std::filesystem::remove(day);
 
     // The holdings rows: code, credit code, quantity, sellable quantity, loan date.

@@ -12,6 +12,7 @@
 #include "RelayTestClient.h"
 #include "brokerapi/tests/BrokerE2eSupport.h"
 #include "sim/broker/SimOrderDesk.h"
+#include "sim/broker/SimScriptPlayer.h"
 #include "sim/market/MarketBroker.h"
 #include "sim/market/MarketFeed.h"
 #include "sim/market/MarketRelay.h"
@@ -207,11 +208,12 @@ TEST_F(MarketAtBothPeers, AScriptedMoveIsATradeOfTheOneMarketOnceTheStockIsWatch
     std::ofstream(day) << "hold 005930 35 72000\nwatch 005930\n0 quote 005930 71500 ask=71600 bid=71500\n"
                           "300 quote 005930 69700 ask=69800 bid=69700 bidqty=20\n"
                           "2500 quote 005930 69800 ask=69800 bid=69700\n";
-    ASSERT_TRUE(desk.Play(day));
+    SimScriptPlayer player(desk, *script_);
+    ASSERT_TRUE(player.Play(day));
     std::filesystem::remove(day);
     market.Start();
     PumpUntil([] { return false; }, 500ms);
-    EXPECT_FALSE(desk.Played()) << "the script waits for the stock to be watched";
+    EXPECT_FALSE(player.Played()) << "the script waits for the stock to be watched";
     EXPECT_EQ(desk.Fills().size(), 0u);
 
     std::vector<int> fed;  // the prices of the broker's trade records of 005930
@@ -246,7 +248,7 @@ TEST_F(MarketAtBothPeers, AScriptedMoveIsATradeOfTheOneMarketOnceTheStockIsWatch
         EXPECT_LT(f.price, 69700 + 1);
 
     // While the script played only its prices traded, at the broker's feed and at the relay.
-    ASSERT_TRUE(PumpUntil([&] { return desk.Played(); }, 10s));
+    ASSERT_TRUE(PumpUntil([&] { return player.Played(); }, 10s));
     const auto scripted = [](const std::vector<int>& prices) {
         const auto at = std::find(prices.begin(), prices.end(), 69700);
         return at == prices.begin() || prices.end() - at < 2 ? std::vector<int>() : std::vector<int>(at - 1, at + 2);

@@ -33,10 +33,6 @@ struct Reports : SimOrderBook::Listener {
         lines.push_back((modify ? "modify " : "cancel ") + No(original) + " by " + No(change) + " " +
                         std::to_string(change.qty) + " at " + std::to_string(change.price));
     }
-    void OnTrade(const MarketQuote& q) override
-    {
-        lines.push_back("trade " + q.code + " at " + std::to_string(q.price));
-    }
     std::vector<std::string> Take() { return std::exchange(lines, {}); }
     static std::string No(const Order& o) { return std::to_string(o.orderNo); }
     std::vector<std::string> lines;
@@ -57,10 +53,10 @@ struct Exchange {
         book.AddListener(reports);
         book.List(Hynix());
     }
-    int Place(char side, const std::string& hocode, int price, std::int64_t qty = 1)
+    int Place(char side, const std::string& hocode, int price, std::int64_t qty = 1, const std::string& code = "000660")
     {
         Order o;
-        o.code = "000660";
+        o.code = code;
         o.side = side;
         o.hocode = hocode;
         o.price = price;
@@ -95,6 +91,12 @@ TEST(OrderBook, EveryPriceTypeThePagesOfferIsTakenAsTheExchangeTakesIt)
     const Case cases[] = {
         {"지정가 under the ask rests", '2', "00", 140000, {"accept 1001 at 140000"}},
         {"지정가 over the ask takes the ask", '2', "00", 141000, {"accept 1001 at 141000", "fill 1001 2 at 140500"}},
+        {"지정가 at the ask takes it", '2', "00", 140500, {"accept 1001 at 140500", "fill 1001 2 at 140500"}},
+        {"지정가 sell under the bid takes the bid",
+         '1',
+         "00",
+         139000,
+         {"accept 1001 at 139000", "fill 1001 2 at 140000"}},
         {"시장가 takes the best levels", '2', "03", 0, {"accept 1001 at 0", "fill 1001 2 at 140500"}},
         {"시장가 sell", '1', "03", 0, {"accept 1001 at 0", "fill 1001 2 at 140000"}},
         {"조건부지정가 is a limit order", '1', "05", 140000, {"accept 1001 at 140000", "fill 1001 2 at 140000"}},
@@ -130,9 +132,58 @@ TEST(OrderBook, EveryPriceTypeThePagesOfferIsTakenAsTheExchangeTakesIt)
     EXPECT_EQ(x.Place('2', "06", 0), 0);
     EXPECT_EQ(x.reports.Take(), (std::vector<std::string>{"refuse 02724 최유리지정가 주문의 상대호가가 없습니다.",
                                                           "refuse 02725 최우선지정가 주문의 우선호가가 없습니다.",
-                                                          "trade 000660 at 140000",
                                                           "refuse 02724 최유리지정가 주문의 상대호가가 없습니다."}));
     EXPECT_TRUE(x.book.Orders().empty());
+}
+
+// What the exchange (and, first, the broker's switch) refuses: an order of no stock or no shares, a
+// price off the stock's tick or past the day's limits (87,500 to 162,500), whatever its price type
+// carries a price. A refused order is not kept and uses no number.
+TEST(OrderBook, RefusedOrdersAreNeitherKeptNorNumbered)
+{
+    struct Case {
+        const char* what;
+        const char* code;
+        const char* hocode;
+        int price;
+        std::int64_t qty;
+        const char* brokerRefusal;  // the broker's switch, empty when off
+        const char* report;
+    };
+    const Case cases[] = {
+        {"no shares", "000660", "00", 140000, 0, "", "refuse 02701 주문 내용을 확인해 주세요."},
+        {"fewer than no shares", "000660", "03", 0, -5, "", "refuse 02701 주문 내용을 확인해 주세요."},
+        {"no stock", "", "00", 140000, 1, "", "refuse 02701 주문 내용을 확인해 주세요."},
+        {"a stock code cut short", "00066", "00", 140000, 1, "", "refuse 02701 주문 내용을 확인해 주세요."},
+        {"지정가 off the 100-won tick", "000660", "00", 140010, 1, "",
+         "refuse 02705 주문가격이 호가단위에 맞지 않습니다."},
+        {"지정가 over the upper limit", "000660", "00", 162600, 1, "",
+         "refuse 02706 주문가격이 상한가를 초과하였습니다."},
+        {"지정가 under the lower limit", "000660", "00", 87400, 1, "", "refuse 02707 주문가격이 하한가 미만입니다."},
+        {"조건부지정가 under the lower limit", "000660", "05", 87400, 1, "",
+         "refuse 02707 주문가격이 하한가 미만입니다."},
+        {"조건부지정가 off the tick", "000660", "05", 140050, 1, "",
+         "refuse 02705 주문가격이 호가단위에 맞지 않습니다."},
+        {"the upper limit itself", "000660", "00", 162500, 1, "", "accept 1001 at 162500"},
+        {"the lower limit itself", "000660", "05", 87500, 1, "", "accept 1001 at 87500"},
+        {"the broker's switch", "000660", "00", 140000, 1, "02714 주문가능수량을 초과하였습니다.",
+         "refuse 02714 주문가능수량을 초과하였습니다."},
+        {"the broker's switch before the exchange's checks", "000660", "00", 140010, 1,
+         "02714 주문가능수량을 초과하였습니다.", "refuse 02714 주문가능수량을 초과하였습니다."},
+        {"the order's form before the broker's switch", "000660", "00", 140000, 0,
+         "02714 주문가능수량을 초과하였습니다.", "refuse 02701 주문 내용을 확인해 주세요."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Exchange x;
+        x.book.RefuseNewOrders(c.brokerRefusal);
+        const bool taken = x.Place('2', c.hocode, c.price, c.qty, c.code) != 0;
+        EXPECT_EQ(x.reports.Take(), std::vector<std::string>{c.report});
+        EXPECT_EQ(x.book.Orders().size(), taken ? 1u : 0u);
+        // The switch off, the next order takes the first number whatever came before.
+        x.book.RefuseNewOrders("");
+        EXPECT_EQ(x.Place('2', "00", 140000), taken ? 1002 : 1001);
+    }
 }
 
 // Every fill is at a price the book showed: an arriving order takes the levels it reaches, each at
@@ -150,14 +201,7 @@ TEST(OrderBook, FillsTakeThePricesTheBookShowedAndRestingOrdersTheirOwn)
         std::vector<std::string> reports;
     };
     const Step steps[] = {
-        {"a book of three asks",
-         0,
-         "",
-         140000,
-         0,
-         {{140500, 2}, {140600, 3}, {140700, 9}},
-         {{140000, 5}},
-         {"trade 000660 at 140000"}},
+        {"a book of three asks", 0, "", 140000, 0, {{140500, 2}, {140600, 3}, {140700, 9}}, {{140000, 5}}, {}},
         {"a buy through two levels takes each at its price",
          '2',
          "00",
@@ -174,7 +218,7 @@ TEST(OrderBook, FillsTakeThePricesTheBookShowedAndRestingOrdersTheirOwn)
          0,
          {{140400, 1}},
          {{140300, 5}},
-         {"trade 000660 at 140500", "fill 1001 1 at 140600"}},
+         {"fill 1001 1 at 140600"}},
         {"the bid jumps over the resting sell",
          0,
          "",
@@ -182,7 +226,7 @@ TEST(OrderBook, FillsTakeThePricesTheBookShowedAndRestingOrdersTheirOwn)
          0,
          {{141600, 5}},
          {{141500, 3}, {141400, 9}},
-         {"trade 000660 at 141500", "fill 1002 3 at 141000", "fill 1002 1 at 141000"}},
+         {"fill 1002 3 at 141000", "fill 1002 1 at 141000"}},
         {"a market sell takes the bids left", '1', "03", 0, 20, {}, {}, {"accept 1003 at 0", "fill 1003 8 at 141400"}},
     };
     Exchange x;
@@ -207,6 +251,43 @@ TEST(OrderBook, FillsTakeThePricesTheBookShowedAndRestingOrdersTheirOwn)
     x.book.Place(late);
     x.book.Match("000660", kT1);
     EXPECT_EQ(x.reports.Take(), (std::vector<std::string>{"accept 1004 at 0"}));
+}
+
+// A fill asked for (the desk without an exchange's latency): what is left of a limit order at its
+// own price, of a market order at the best level of the other side; never without a price, never
+// twice.
+TEST(OrderBook, AnAskedFillTakesTheOrdersPriceOrTheBestLevel)
+{
+    struct Case {
+        const char* what;
+        char side;
+        const char* hocode;
+        int price;
+        bool booked;  // a book of 140,500 x 3 over 140,000 x 5 came first
+        bool fills;
+        std::vector<std::string> reports;
+    };
+    const Case cases[] = {
+        {"지정가 buy at its price", '2', "00", 139000, true, true, {"fill 1001 7 at 139000"}},
+        {"지정가 without a book", '1', "05", 141000, false, true, {"fill 1001 7 at 141000"}},
+        {"시장가 buy at the best ask", '2', "03", 0, true, true, {"fill 1001 7 at 140500"}},
+        {"시장가 sell at the best bid", '1', "03", 0, true, true, {"fill 1001 7 at 140000"}},
+        {"시장가 without a book", '2', "03", 0, false, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Exchange x;
+        if (c.booked)
+            x.Trade(140000, {{140500, 3}}, {{140000, 5}});
+        ASSERT_EQ(x.Place(c.side, c.hocode, c.price, 7), 1001);
+        x.reports.Take();
+        EXPECT_EQ(x.book.FillWhole(1001), c.fills);
+        EXPECT_EQ(x.reports.Take(), c.reports);
+        EXPECT_EQ(x.book.Find(1001)->Open(), c.fills ? 0 : 7);
+        EXPECT_FALSE(c.fills && x.book.FillWhole(1001)) << "filled twice";
+        EXPECT_FALSE(x.book.FillWhole(4242)) << "no such order";
+        EXPECT_TRUE(x.reports.Take().empty());
+    }
 }
 
 // A modification takes its quantity off the order and rests as an order of its own, checked as a

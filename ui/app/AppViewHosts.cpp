@@ -47,8 +47,9 @@ ovp::WidgetWindow* WithHost(std::unique_ptr<Host> host)
 }  // namespace
 
 AppViewHosts::AppViewHosts(COV2App& app, CChildView& view)
-    : holding(app, view), windows(app, view), popups(app, view), live(app, view), strategy(app, view),
-      listsHub(app.Hub()), lists(app, view), packetScreen(view), packetProgram(app), practiceLists(app)
+    : holding(app, view), windows(app, view), popups(app, view), settings(app, view), live(app, view),
+      strategyProgram(app), strategyScreen(view), strategyPopups(app, view), listsHub(app.Hub()), lists(app, view),
+      packetScreen(view), packetProgram(app), practiceLists(app)
 {}
 
 // --- the holding choice ---
@@ -162,25 +163,25 @@ int AppPopupsHost::TradingDate()
     return app_.Hub().TradingDate();
 }
 
-bool AppPopupsHost::Broadcasting()
+bool AppSettingsHost::Broadcasting()
 {
     return app_.liveRunning == 1;
 }
 
-void AppPopupsHost::SendToEngineAndWait(const ov::Packet& p)
+void AppSettingsHost::SendToEngineAndWait(const ov::Packet& p)
 {
     app_.Link().SendPacket(p);
     // The one packet's send: the engine's window looked for, then its time-out.
     WaitPainting(app_.Link().Sent(), CEngineLink::kSendTimeout + std::chrono::seconds(2));
 }
 
-ov::Packet& AppPopupsHost::ReloadSettings()
+ov::Packet& AppSettingsHost::ReloadSettings()
 {
     app_.LoadConfig();
     return app_.Settings();
 }
 
-int AppPopupsHost::RunPopup(PopupKind kind, ov::Packet& p)
+int AppSettingsHost::RunPopup(PopupKind kind, ov::Packet& p)
 {
     return app_.Seams().Run(kind, p, &view_);
 }
@@ -346,88 +347,88 @@ void AppListsHost::Log(const std::u16string& text)
 
 // --- the strategy commands ---
 
-std::optional<CJanData> AppStrategyHost::FindHolding(const std::u16string& key)
+std::optional<CJanData> AppStrategyProgramHost::FindHolding(const std::u16string& key)
 {
     const auto balances = app_.Link().Balances();
     const auto it = balances.find(key);
     return it == balances.end() ? std::nullopt : std::optional(it->second);
 }
 
-std::optional<CMMData> AppStrategyHost::FindAutoTrade(std::u16string_view code)
+std::optional<CMMData> AppStrategyProgramHost::FindAutoTrade(std::u16string_view code)
 {
     const auto records = app_.Link().AutoStrategies();
     const auto it = records.find(std::u16string(code));
     return it == records.end() ? std::nullopt : std::optional(it->second);
 }
 
-std::optional<CMMData> AppStrategyHost::FindCloseTrade(std::u16string_view code)
+std::optional<CMMData> AppStrategyProgramHost::FindCloseTrade(std::u16string_view code)
 {
     return app_.Link().FindJonga(code);
 }
 
-void AppStrategyHost::SendToEngine(const ov::Packet& p)
+void AppStrategyProgramHost::SendToEngine(const ov::Packet& p)
 {
     app_.Link().SendPacket(p);
 }
 
-std::shared_ptr<const ov::Packet> AppStrategyHost::FindStock(std::u16string_view code)
+std::shared_ptr<const ov::Packet> AppStrategyProgramHost::FindStock(std::u16string_view code)
 {
     return app_.Hub().FindStock(code);
 }
 
-int AppStrategyHost::ServerDate()
+int AppStrategyProgramHost::ServerDate()
 {
     return app_.Hub().ServerDate();
 }
 
-StrategyCommands::StockAt AppStrategyHost::ContextStock()
+StrategyCommands::StockAt AppStrategyProgramHost::ContextStock()
 {
     return {app_.Hub().ContextCode(), app_.Hub().ContextPrice()};
 }
 
-std::shared_ptr<const OrderBookState> AppStrategyHost::Book()
+const ov::Packet& AppStrategyProgramHost::Settings()
+{
+    return app_.Settings();
+}
+
+std::shared_ptr<const OrderBookState> AppStrategyScreenHost::Book()
 {
     return view_.BookState();
 }
 
-BuyPanelInputs AppStrategyHost::BuyInputs()
+BuyPanelInputs AppStrategyScreenHost::BuyInputs()
 {
     const OrderEntrySlot* entry = view_.OrderEntry();
     return entry ? entry->BuyInputs() : BuyPanelInputs{};
 }
 
-std::optional<CJanData> AppStrategyHost::Holding()
+std::optional<CJanData> AppStrategyScreenHost::Holding()
 {
     return view_.Holding().Current();
 }
 
-const ov::Packet& AppStrategyHost::Settings()
-{
-    return app_.Settings();
-}
-
-void AppStrategyHost::SetAlarm(const std::u16string& code, int price)
+void AppStrategyScreenHost::SetAlarm(const std::u16string& code, int price)
 {
     view_.Lists().SetAlarmPrice(code, price);
 }
 
-int AppStrategyHost::RunPopup(PopupKind kind, ov::Packet& p)
+int AppStrategyPopupHost::RunPopup(PopupKind kind, ov::Packet& p)
 {
     return app_.Seams().Run(kind, p, &view_);
 }
 
-int AppStrategyHost::Ask(ov::Packet& question)
+int AppStrategyPopupHost::Ask(ov::Packet& question)
 {
     CPopMessageBox box;
     return box.RunModal(question, &view_);
 }
 
-int AppStrategyHost::Message(std::u16string_view text, std::u16string_view title, int mode)
+int AppStrategyPopupHost::Message(std::u16string_view text, std::u16string_view title, int mode)
 {
     return ShowMessagePopup(&view_, text, title, mode);
 }
 
-ovp::Hwnd AppStrategyHost::View()
+ovp::Hwnd AppStrategyPopupHost::View()
 {
     return view_.handle();
 }

@@ -70,12 +70,21 @@ public:
     int MemberSeq() override;
     int LiveEventSeq() override;
     int TradingDate() override;
+    void CloseTrade(const std::u16string& code, int price) override;
+    void Trace(const std::string& line) override;
+
+private:
+    COV2App& app_;
+    CChildView& view_;
+};
+
+class AppSettingsHost final : public ViewPopups::SettingsHost {
+public:
+    AppSettingsHost(COV2App& app, CChildView& view) : app_(app), view_(view) {}
     bool Broadcasting() override;
     void SendToEngineAndWait(const ov::Packet& p) override;
     ov::Packet& ReloadSettings() override;
     int RunPopup(PopupKind kind, ov::Packet& p) override;
-    void CloseTrade(const std::u16string& code, int price) override;
-    void Trace(const std::string& line) override;
 
 private:
     COV2App& app_;
@@ -138,11 +147,11 @@ private:
     CChildView& view_;
 };
 
-// The engine link's records and sender, the hub's stocks, and the view's book, buy panel, holding,
-// lists and popups.
-class AppStrategyHost final : public StrategyCommands::Host {
+// The strategy commands' program: the engine link's records and sender, the hub's stocks, the
+// settings.
+class AppStrategyProgramHost final : public StrategyCommands::ProgramHost {
 public:
-    AppStrategyHost(COV2App& app, CChildView& view) : app_(app), view_(view) {}
+    explicit AppStrategyProgramHost(COV2App& app) : app_(app) {}
     std::optional<CJanData> FindHolding(const std::u16string& key) override;
     std::optional<CMMData> FindAutoTrade(std::u16string_view code) override;
     std::optional<CMMData> FindCloseTrade(std::u16string_view code) override;
@@ -150,11 +159,29 @@ public:
     std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) override;
     int ServerDate() override;
     StrategyCommands::StockAt ContextStock() override;
+    const ov::Packet& Settings() override;
+
+private:
+    COV2App& app_;
+};
+
+// The strategy commands' screen: the view's book, buy panel, holding and lists.
+class AppStrategyScreenHost final : public StrategyCommands::ScreenHost {
+public:
+    explicit AppStrategyScreenHost(CChildView& view) : view_(view) {}
     std::shared_ptr<const OrderBookState> Book() override;
     BuyPanelInputs BuyInputs() override;
     std::optional<CJanData> Holding() override;
-    const ov::Packet& Settings() override;
     void SetAlarm(const std::u16string& code, int price) override;
+
+private:
+    CChildView& view_;
+};
+
+// The strategy commands' popups over the view.
+class AppStrategyPopupHost final : public StrategyCommands::PopupHost {
+public:
+    AppStrategyPopupHost(COV2App& app, CChildView& view) : app_(app), view_(view) {}
     int RunPopup(PopupKind kind, ov::Packet& p) override;
     int Ask(ov::Packet& question) override;
     int Message(std::u16string_view text, std::u16string_view title, int mode) override;
@@ -221,8 +248,11 @@ struct AppViewHosts {
     AppHoldingHost holding;
     AppWindowsHost windows;
     AppPopupsHost popups;
+    AppSettingsHost settings;
     AppLiveHost live;
-    AppStrategyHost strategy;
+    AppStrategyProgramHost strategyProgram;
+    AppStrategyScreenHost strategyScreen;
+    AppStrategyPopupHost strategyPopups;
     AppListsHubHost listsHub;
     AppListsHost lists;
     AppPacketScreenHost packetScreen;

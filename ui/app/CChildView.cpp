@@ -121,7 +121,8 @@ CChildView::CChildView(COV2App& app, QWidget* parent)
       holding_(hosts_->holding), popouts_([&app](PopoutList& list, int chartId) {
           OpenChartPopout(app, list, chartId, app.Hub().FindStock(app.Hub().CurrentCode()));
       }),
-      windows_(hosts_->windows), popups_(hosts_->popups), live_(hosts_->live), strategy_(hosts_->strategy),
+      windows_(hosts_->windows), popups_(hosts_->popups, hosts_->settings), live_(hosts_->live),
+      strategy_(hosts_->strategyProgram, hosts_->strategyScreen, hosts_->strategyPopups),
       lists_(hosts_->listsHub, hosts_->lists),
       packets_(hosts_->packetScreen, hosts_->packetProgram, hosts_->practiceLists)
 {

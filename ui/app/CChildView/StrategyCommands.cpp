@@ -51,12 +51,12 @@ bool StrategyCommands::OnCommand(int id)
         OpenBookStockPopup(PopupKind::ClosingTrade);
         return true;
     case g::ID_AUTO_TRADE: {
-        const StockAt at = host_.ContextStock();
+        const StockAt at = program_.ContextStock();
         OpenAutoTradePopup(at.code, at.price);
         return true;
     }
     case g::ID_CLOSE_TRADE: {
-        const StockAt at = host_.ContextStock();
+        const StockAt at = program_.ContextStock();
         OpenClosingTradePopup(at.code, at.price);
         return true;
     }
@@ -91,43 +91,43 @@ void StrategyCommands::Route(ovp::MessageRouter& r)
 bool StrategyCommands::OnBookCommand(int id)
 {
     if (id == kCmdStrategy) {
-        ovp::Post<msg::OpenStrategy>(host_.View(), 0, 0);
+        ovp::Post<msg::OpenStrategy>(popups_.View(), 0, 0);
         return true;
     }
     if (id != kCmdAlarmPrice && id != kCmdTargetPrice && id != kCmdHoldPrice && id != kCmdStopPrice)
         return false;
-    const auto state = host_.Book();
+    const auto state = screen_.Book();
     if (!state)
         return true;
     if (id == kCmdAlarmPrice) {
         if (state->clickedPrice > 0)
-            host_.SetAlarm(state->code, state->clickedPrice);
+            screen_.SetAlarm(state->code, state->clickedPrice);
         return true;
     }
-    const auto current = host_.Holding();
+    const auto current = screen_.Holding();
     if (!current)
         return true;
     const CJanData holding = *current;
     cmd::BookLine line = id == kCmdTargetPrice ? cmd::TargetAtPrice(holding, *state)
                          : id == kCmdStopPrice ? cmd::StopAtPrice(holding, *state)
-                                               : cmd::HoldAtPrice(holding, *state, host_.Settings());
+                                               : cmd::HoldAtPrice(holding, *state, program_.Settings());
     if (!line.refusal.empty()) {
-        host_.Message(line.refusal, cmd::kProductTitle, 1);
+        popups_.Message(line.refusal, cmd::kProductTitle, 1);
         return true;
     }
-    if (!line.question.empty() && host_.Message(line.question, line.questionTitle, 0) != 1)
+    if (!line.question.empty() && popups_.Message(line.question, line.questionTitle, 0) != 1)
         return true;
     if (line.packet)
-        host_.SendToEngine(*line.packet);
+        program_.SendToEngine(*line.packet);
     return true;
 }
 
 void StrategyCommands::OpenCurrentStrategy()
 {
     // A sell strategy belongs to a holding: without one the user hears why nothing opens.
-    const auto holding = host_.Holding();
+    const auto holding = screen_.Holding();
     if (!holding) {
-        host_.Message(cmd::kNoHoldingForStrategy, cmd::kProductTitle, 1);
+        popups_.Message(cmd::kNoHoldingForStrategy, cmd::kProductTitle, 1);
         return;
     }
     OpenStrategyPopup(holding->code, holding->loanDate);
@@ -135,7 +135,7 @@ void StrategyCommands::OpenCurrentStrategy()
 
 void StrategyCommands::OpenBookStockPopup(PopupKind kind)
 {
-    const auto state = host_.Book();
+    const auto state = screen_.Book();
     if (!state)
         return;
     if (kind == PopupKind::AutoTrade)
@@ -150,17 +150,17 @@ void StrategyCommands::OpenStrategyPopup(const std::u16string& code, int loanDat
     if (!one)
         return;
     const std::u16string key = BalanceKey(code, loanDate);
-    const auto holding = host_.FindHolding(key);
-    const auto master = host_.FindStock(code);
+    const auto holding = program_.FindHolding(key);
+    const auto master = program_.FindStock(code);
     if (!holding || !master)
         return;
-    ov::Packet p = cmd::StrategyParams(*holding, *master, host_.ServerDate());
-    if (host_.RunPopup(PopupKind::Strategy, p) != 1)
+    ov::Packet p = cmd::StrategyParams(*holding, *master, program_.ServerDate());
+    if (popups_.RunPopup(PopupKind::Strategy, p) != 1)
         return;
     // The holding as it stands after the popup: sold meanwhile, nothing is sent.
-    const auto now = host_.FindHolding(key);
+    const auto now = program_.FindHolding(key);
     if (now && cmd::StrategyAnswerSends(p, *now))
-        host_.SendToEngine(p);
+        program_.SendToEngine(p);
 }
 
 void StrategyCommands::OpenAutoTradePopup(const std::u16string& code, int price)
@@ -168,17 +168,17 @@ void StrategyCommands::OpenAutoTradePopup(const std::u16string& code, int price)
     OnePopup one(registrationOpen_);
     if (!one)
         return;
-    const auto master = host_.FindStock(code);
+    const auto master = program_.FindStock(code);
     if (!master)
         return;
-    const auto book = host_.Book();
+    const auto book = screen_.Book();
     const auto bookMaster = book ? book->master : nullptr;
-    ov::Packet p = cmd::AutoTradeParams(code, price, host_.FindAutoTrade(code), host_.BuyInputs(), *master,
+    ov::Packet p = cmd::AutoTradeParams(code, price, program_.FindAutoTrade(code), screen_.BuyInputs(), *master,
                                         bookMaster ? bookMaster->GetTagInt64(ov::tag::KPRC, 0) : 0);
-    if (host_.RunPopup(PopupKind::AutoTrade, p) != 1)
+    if (popups_.RunPopup(PopupKind::AutoTrade, p) != 1)
         return;
     cmd::OrderBuyRange(p);
-    host_.SendToEngine(p);
+    program_.SendToEngine(p);
 }
 
 void StrategyCommands::OpenClosingTradePopup(const std::u16string& code, int price)
@@ -186,12 +186,12 @@ void StrategyCommands::OpenClosingTradePopup(const std::u16string& code, int pri
     OnePopup one(registrationOpen_);
     if (!one)
         return;
-    const auto master = host_.FindStock(code);
+    const auto master = program_.FindStock(code);
     if (!master)
         return;
-    ov::Packet p = cmd::CloseTradeParams(price, host_.FindCloseTrade(code), *master);
-    if (host_.RunPopup(PopupKind::ClosingTrade, p) == 1)
-        host_.SendToEngine(p);
+    ov::Packet p = cmd::CloseTradeParams(price, program_.FindCloseTrade(code), *master);
+    if (popups_.RunPopup(PopupKind::ClosingTrade, p) == 1)
+        program_.SendToEngine(p);
 }
 
 void StrategyCommands::DeleteStrategy(int command)
@@ -200,21 +200,21 @@ void StrategyCommands::DeleteStrategy(int command)
     OnePopup one(registrationOpen_);
     if (!one)
         return;
-    const auto book = host_.Book();
+    const auto book = screen_.Book();
     const auto state = book ? book : std::make_shared<const OrderBookState>();
     const std::u16string code = state->code;
     // The record, looked up afresh each time it is read.
     const auto find = [&]() -> std::optional<std::variant<CJanData, CMMData>> {
         if (command == g::ID_STRATEGY_DELETE) {
-            const auto holding = host_.Holding();
+            const auto holding = screen_.Holding();
             if (!holding)
                 return std::nullopt;
-            if (auto h = host_.FindHolding(holding->Key()))
+            if (auto h = program_.FindHolding(holding->Key()))
                 return *h;
         } else if (command == g::ID_AUTO_DELETE) {
-            if (auto r = host_.FindAutoTrade(code))
+            if (auto r = program_.FindAutoTrade(code))
                 return *r;
-        } else if (auto r = host_.FindCloseTrade(code)) {
+        } else if (auto r = program_.FindCloseTrade(code)) {
             return *r;
         }
         return std::nullopt;
@@ -225,7 +225,7 @@ void StrategyCommands::DeleteStrategy(int command)
                     : command == g::ID_AUTO_DELETE   ? cmd::kAutoTrade
                                                      : cmd::kCloseTrade;
     ov::Packet p = cmd::DeletionQuestion(idx, state->master ? state->master->GetTag(ov::tag::HNAME) : std::u16string());
-    if (host_.Ask(p) != 1)
+    if (popups_.Ask(p) != 1)
         return;
     const auto record = find();
     if (!record)
@@ -238,7 +238,7 @@ void StrategyCommands::DeleteStrategy(int command)
     } else {
         cmd::AddCloseTradeDeletion(p, std::get<CMMData>(*record));
     }
-    host_.SendToEngine(p);
+    program_.SendToEngine(p);
 }
 
 }  // namespace ovui

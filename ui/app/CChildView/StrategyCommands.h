@@ -33,36 +33,48 @@ public:
         std::u16string code;
         int price = 0;
     };
-    // What the commands may call, implemented outside the view (ui/app/AppViewHosts.h).
-    class Host {
+    // What the commands may call, by role, each implemented outside the view
+    // (ui/app/AppViewHosts.h).
+    //
+    // The program: the engine link's records (copies, none when absent) and its sender, the hub's
+    // stock master, server date and right-clicked stock, and the settings (a hold line's defaults).
+    class ProgramHost {
     public:
-        virtual ~Host() = default;
-        // The engine link's records (copies, none when absent) and its sender.
+        virtual ~ProgramHost() = default;
         virtual std::optional<CJanData> FindHolding(const std::u16string& key) = 0;
         virtual std::optional<CMMData> FindAutoTrade(std::u16string_view code) = 0;
         virtual std::optional<CMMData> FindCloseTrade(std::u16string_view code) = 0;
         virtual void SendToEngine(const ov::Packet& p) = 0;
-        // The hub's stock master, server date and right-clicked stock.
         virtual std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) = 0;
         virtual int ServerDate() = 0;
         virtual StockAt ContextStock() = 0;
-        // The view's: the order book's state (null without a book), the buy panel's inputs, the
-        // current holding, the settings (a hold line's defaults), an alarm price set at the book.
+        virtual const ov::Packet& Settings() = 0;
+    };
+    // The screen: the order book's state (null without a book), the buy panel's inputs, the
+    // current holding, an alarm price set at the book.
+    class ScreenHost {
+    public:
+        virtual ~ScreenHost() = default;
         virtual std::shared_ptr<const OrderBookState> Book() = 0;
         virtual BuyPanelInputs BuyInputs() = 0;
         virtual std::optional<CJanData> Holding() = 0;
-        virtual const ov::Packet& Settings() = 0;
         virtual void SetAlarm(const std::u16string& code, int price) = 0;
-        // The popups: a registration popup (1: confirmed), the yes/no question of a deletion (1:
-        // yes) and a message (mode 1: one button; 0: yes/no, 1 yes), over the view.
+    };
+    // The popups over the view: a registration popup (1: confirmed), the yes/no question of a
+    // deletion (1: yes) and a message (mode 1: one button; 0: yes/no, 1 yes); and the view, which
+    // the book menu's strategy entry posts to.
+    class PopupHost {
+    public:
+        virtual ~PopupHost() = default;
         virtual int RunPopup(PopupKind kind, ov::Packet& p) = 0;
         virtual int Ask(ov::Packet& question) = 0;
         virtual int Message(std::u16string_view text, std::u16string_view title, int mode) = 0;
-        // The view, which the book menu's strategy entry posts to.
         virtual ovp::Hwnd View() = 0;
     };
 
-    explicit StrategyCommands(Host& host) : host_(host) {}
+    StrategyCommands(ProgramHost& program, ScreenHost& screen, PopupHost& popups)
+        : program_(program), screen_(screen), popups_(popups)
+    {}
 
     // True when the command was one of the strategy commands or the book menu's.
     bool OnCommand(int id);
@@ -79,7 +91,9 @@ private:
     void OpenAutoTradePopup(const std::u16string& code, int price);
     void DeleteStrategy(int command);
 
-    Host& host_;
+    ProgramHost& program_;
+    ScreenHost& screen_;
+    PopupHost& popups_;
     bool registrationOpen_ = false;  // a registration popup or deletion question is open
 };
 

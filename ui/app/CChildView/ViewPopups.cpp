@@ -55,20 +55,20 @@ void ViewPopups::Route(ovp::MessageRouter& r)
 
 void ViewPopups::OpenSettings()
 {
-    if (host_.Broadcasting())
+    if (settings_.Broadcasting())
         return;
     // The engine writes its settings first, so the file read here is the one it keeps (and a save
     // of the engine's can never come after the one the popup makes).
     ov::Packet save(ov::kind::kSettings);
     save.AddTag(ov::tag::CMD, u"SAVE");
-    host_.SendToEngineAndWait(save);
-    ov::Packet& settings = host_.ReloadSettings();
+    settings_.SendToEngineAndWait(save);
+    ov::Packet& settings = settings_.ReloadSettings();
     settings.SetTagInt64(ov::tag::WW, 560);
     settings.SetTagInt64(ov::tag::HH, 450);
     settings.SetTag(ov::tag::TIT, u"환경설정");
     host_.Trace("settings requested");
     // The popup changes the settings packet itself, saves it and tells the engine.
-    host_.RunPopup(PopupKind::Settings, settings);
+    settings_.RunPopup(PopupKind::Settings, settings);
 }
 
 QString ViewPopups::WebSetting(const char* key, const char* fallback) const

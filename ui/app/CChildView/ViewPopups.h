@@ -29,7 +29,10 @@ namespace ovui {
 
 class ViewPopups {
 public:
-    // What the popups may call, implemented outside the view (ui/app/AppViewHosts.h).
+    // What the popups and pages may call, by role, each implemented outside the view
+    // (ui/app/AppViewHosts.h).
+    //
+    // The pages and notices: the view, the program's folder, the main frame, the member and day.
     class Host {
     public:
         virtual ~Host() = default;
@@ -43,21 +46,25 @@ public:
         virtual int MemberSeq() = 0;
         virtual int LiveEventSeq() = 0;
         virtual int TradingDate() = 0;
-        // The settings popup: refused during a broadcast; the engine saves its settings first,
-        // which are then read again.
+        // A page's close-price trading request: the strategy popup, where the user confirms.
+        virtual void CloseTrade(const std::u16string& code, int price) = 0;
+        virtual void Trace(const std::string& line) = 0;
+    };
+    // The settings popup: refused during a broadcast; the engine saves its settings first, which
+    // are then read again, and the popup runs on them.
+    class SettingsHost {
+    public:
+        virtual ~SettingsHost() = default;
         virtual bool Broadcasting() = 0;
         // Sends and waits until the engine has taken the packet (at most a send's time-out); the
         // windows go on painting meanwhile.
         virtual void SendToEngineAndWait(const ov::Packet& p) = 0;
         virtual ov::Packet& ReloadSettings() = 0;
         virtual int RunPopup(PopupKind kind, ov::Packet& p) = 0;
-        // A page's close-price trading request: the strategy popup, where the user confirms.
-        virtual void CloseTrade(const std::u16string& code, int price) = 0;
-        virtual void Trace(const std::string& line) = 0;
     };
     enum Command { kSettings = 117, kCalendar = 118, kCloseSearch = 121 };
 
-    explicit ViewPopups(Host& host) : host_(host) {}
+    ViewPopups(Host& host, SettingsHost& settings) : host_(host), settings_(settings) {}
 
     // True when the command was one of the three.
     bool OnCommand(int id);
@@ -96,6 +103,7 @@ private:
     ov::COVDlg* OpenModeless(int templateId, int page, ov::Packet& packet, const QString& serviceAddress);
 
     Host& host_;
+    SettingsHost& settings_;
     // Notices and pages waiting for the one on show.
     std::deque<std::unique_ptr<ov::Packet>> boxes_;
     bool boxOpen_ = false;

@@ -14,6 +14,25 @@ struct Held {
     std::vector<PacketWorker*> workers;
 };
 thread_local Held held;
+
+// The workers with work, and what waits for them to have none. Never destroyed: a worker may
+// outlive the statics.
+struct Busy {
+    std::mutex lock;
+    int workers = 0;
+    std::vector<std::function<void()>> whenIdle;
+};
+Busy& Workers()
+{
+    static Busy* busy = new Busy;
+    return *busy;
+}
+
+void RunAll(std::vector<std::function<void()>>& then)
+{
+    for (auto& f : then)
+        f();
+}
 }  // namespace
 
 PacketWorker::HoldWakes::HoldWakes()
@@ -33,6 +52,32 @@ void PacketWorker::WakeHeld()
     for (PacketWorker* worker : held.workers)
         worker->wake_.notify_one();
     held.workers.clear();
+}
+
+void PacketWorker::WhenIdle(std::function<void()> then)
+{
+    {
+        Busy& busy = Workers();
+        std::lock_guard l(busy.lock);
+        if (busy.workers > 0) {
+            busy.whenIdle.push_back(std::move(then));
+            return;
+        }
+    }
+    then();
+}
+
+void PacketWorker::CountBusy(std::vector<std::function<void()>>& idle)
+{
+    const bool now = run_ && (handling_ || !queue_->Empty());
+    if (now == busy_)
+        return;
+    busy_ = now;
+    Busy& busy = Workers();
+    std::lock_guard l(busy.lock);
+    busy.workers += now ? 1 : -1;
+    if (busy.workers == 0)
+        idle.swap(busy.whenIdle);
 }
 
 bool PacketFifo::Push(std::unique_ptr<Packet> packet)
@@ -63,11 +108,13 @@ PacketWorker::~PacketWorker()
 void PacketWorker::Start()
 {
     std::lock_guard c(control_);
+    std::vector<std::function<void()>> idle;
     {
         std::lock_guard l(lock_);
         if (run_)
             return;
         run_ = true;
+        CountBusy(idle);
     }
     thread_ = std::thread([this] { Run(); });
 }
@@ -75,10 +122,13 @@ void PacketWorker::Start()
 void PacketWorker::Stop()
 {
     std::lock_guard c(control_);
+    std::vector<std::function<void()>> idle;
     {
         std::lock_guard l(lock_);
-        run_ = false;
+        run_ = false;  // what still waits, waits for a later start
+        CountBusy(idle);
     }
+    RunAll(idle);
     wake_.notify_all();
     if (thread_.joinable())
         thread_.join();
@@ -95,11 +145,13 @@ bool PacketWorker::Push(std::unique_ptr<Packet> packet)
     if (!packet)
         return false;
     {
+        std::vector<std::function<void()>> idle;  // stays empty: the worker is busy now
         std::lock_guard l(lock_);
         if (!queue_->Push(std::move(packet))) {
             ++refused_;
             return false;
         }
+        CountBusy(idle);
     }
     if (held.depth == 0)
         wake_.notify_one();
@@ -110,8 +162,13 @@ bool PacketWorker::Push(std::unique_ptr<Packet> packet)
 
 void PacketWorker::ClearWaiting()
 {
-    std::lock_guard l(lock_);
-    queue_->Clear();
+    std::vector<std::function<void()>> idle;
+    {
+        std::lock_guard l(lock_);
+        queue_->Clear();
+        CountBusy(idle);
+    }
+    RunAll(idle);
 }
 
 void PacketWorker::ClearKept()
@@ -151,24 +208,28 @@ void PacketWorker::Run()
 {
     // Every worker of the screen passes feed on to its windows within the frame.
     ovp::AskShortSlices();
-    std::unique_ptr<Packet> done;
     for (;;) {
         std::unique_ptr<Packet> packet;
         {
             std::unique_lock l(lock_);
-            if (done) {
-                kept_.push_back(std::move(done));
-                ++handled_;
-                while (kept_.size() > keep_)
-                    kept_.pop_front();
-            }
             wake_.wait(l, [this] { return !run_ || !queue_->Empty(); });
             if (!run_)
                 return;
             packet = queue_->Pop();
+            handling_ = true;
         }
         handler_(*packet);
-        done = std::move(packet);
+        std::vector<std::function<void()>> idle;
+        {
+            std::lock_guard l(lock_);
+            handling_ = false;
+            kept_.push_back(std::move(packet));
+            ++handled_;
+            while (kept_.size() > keep_)
+                kept_.pop_front();
+            CountBusy(idle);
+        }
+        RunAll(idle);
     }
 }
 

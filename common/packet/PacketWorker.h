@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "common/packet/Packet.h"
 
@@ -83,6 +84,10 @@ public:
     };
     // Wakes the workers this thread's holds have kept from waking so far.
     static void WakeHeld();
+    // Runs `then` once no running worker has a packet waiting or in hand: at once on this thread
+    // when none has, else on the thread of the worker that finishes last (after its handler
+    // returned), so it follows whatever the handlers did with what they were handed before.
+    static void WhenIdle(std::function<void()> then);
     // Drops the packets waiting.
     void ClearWaiting();
     // Deletes the handled packets kept so far.
@@ -96,6 +101,9 @@ public:
 
 private:
     void Run();
+    // Counts the worker in or out of the busy ones as its state asks; under lock_. What is to run
+    // because the last one went idle is moved to `idle`, to be run outside the locks.
+    void CountBusy(std::vector<std::function<void()>>& idle);
 
     const Handler handler_;
     const std::size_t keep_;
@@ -108,6 +116,8 @@ private:
     std::uint64_t handled_ = 0;
     std::uint64_t refused_ = 0;
     bool run_ = false;
+    bool handling_ = false;  // a packet is in the handler's hands
+    bool busy_ = false;      // counted among the workers WhenIdle waits for
 
     std::thread thread_;
 };

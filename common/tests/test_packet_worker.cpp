@@ -257,5 +257,71 @@ TEST(PacketWorker, HeldWakesWakeTheWorkersOnceTheHoldEnds)
     ASSERT_TRUE(first.WaitFor(7));
 }
 
+// What waits for the workers to be idle runs once none has a packet waiting or in hand, after the
+// handler of the last one returned; at once when none has; a stopped worker's waiting packets do not
+// hold it back.
+TEST(PacketWorker, WhenIdleRunsOnceNoWorkerHasAPacketWaitingOrInHand)
+{
+    const ovp::test::Watchdog watchdog(60s, "WhenIdle");
+    int ranAtOnce = 0;
+    PacketWorker::WhenIdle([&] { ++ranAtOnce; });
+    EXPECT_EQ(ranAtOnce, 1) << "no worker has work: at once";
+
+    std::mutex lock;
+    std::condition_variable changed;
+    bool release = false, inHand = false;
+    Seen seen;
+    PacketWorker slow([&](const Packet& p) {
+        std::unique_lock l(lock);
+        inHand = true;
+        changed.notify_all();
+        changed.wait(l, [&] { return release; });
+        seen.Add(p);
+    });
+    PacketWorker quick([&](const Packet& p) { seen.Add(p); });
+    slow.Start();
+    quick.Start();
+    slow.Push(Numbered(1));
+    slow.Push(Numbered(2));
+    quick.Push(Numbered(3));
+    {
+        std::unique_lock l(lock);
+        ASSERT_TRUE(changed.wait_for(l, 30s, [&] { return inHand; }));
+    }
+    std::atomic<int> ran{0};
+    std::atomic<std::size_t> seenWhenRun{0};
+    PacketWorker::WhenIdle([&] {
+        seenWhenRun = seen.Copy().size();
+        ++ran;
+    });
+    ASSERT_TRUE(seen.WaitFor(1));  // the quick one finished: the slow one still holds it back
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(ran, 0);
+    {
+        std::lock_guard l(lock);
+        release = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(seen.WaitFor(3));
+    while (ran == 0)
+        std::this_thread::yield();
+    EXPECT_EQ(seenWhenRun, 3u) << "ran before every packet handed over was handled";
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(ran, 1);
+
+    // Stopped with packets waiting: they wait for a later start, nothing is on its way.
+    slow.Stop();
+    slow.Push(Numbered(4));
+    int ranStopped = 0;
+    PacketWorker::WhenIdle([&] { ++ranStopped; });
+    EXPECT_EQ(ranStopped, 1);
+    // Dropped and started again: nothing to do.
+    slow.ClearWaiting();
+    slow.Start();
+    int ranCleared = 0;
+    PacketWorker::WhenIdle([&] { ++ranCleared; });
+    EXPECT_EQ(ranCleared, 1);
+}
+
 }  // namespace
 }  // namespace ov

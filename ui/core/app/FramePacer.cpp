@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "ui/core/app/FrameFeed.h"
 #include "ui/core/app/FrameGrid.h"
 #include "ui/core/app/FrameTimer.h"
 
@@ -21,11 +23,15 @@ namespace ovui {
 // lead (a busy machine), part of it reaches the windows just after the frame's end: a window that
 // was not painted at that end and asks within kLate of it paints at once, once, also when nothing
 // was due at that end and another window has painted since; so does a request that finds nothing
-// painted in the new frame. Neither waits a whole frame more.
+// painted in the new frame. Neither waits a whole frame more. When the feed handed on for a
+// frame is still on its way at the frame's end (a busy machine), that end's paints wait for it, up
+// to kFeedWait: painted without it, the windows would show it only at the next end.
 class FrameClock {
     using Clock = std::chrono::steady_clock;
     // How long after a frame end's paints a window's new copy still counts as that frame's feed.
     static constexpr std::chrono::microseconds kLate{2000};
+    // How long a frame end's paints wait for the frame's feed on its way.
+    static constexpr std::chrono::microseconds kFeedWait{8000};
 
 public:
     static FrameClock& Instance()
@@ -49,7 +55,7 @@ public:
     {
         const Clock::time_point end = GridFrameEnd(now) - kGridFrame;
         const bool ticked = tick_ && tick_->first >= end;
-        if (ticking_ || (ran && *ran >= (ticked ? tick_->first : end)))
+        if (ticking_ || waiting_ || (ran && *ran >= (ticked ? tick_->first : end)))
             return false;
         return now - (ticked ? tick_->second : end) < kLate;
     }
@@ -60,13 +66,17 @@ public:
         pacer.Run();
     }
 
-    void Add(FramePacer* pacer, Clock::time_point now)
+    // A due paint; `soon`: it would have painted at once but for the feed on its way, and paints
+    // when that arrives.
+    void Add(FramePacer* pacer, Clock::time_point now, bool soon)
     {
         due_.push_back(pacer);
         FrameTimer* timer = Timer();
-        if (!armed_) {
+        if (soon && !waiting_)
+            WaitForFeed(now + kFeedWait);
+        else if (!armed_ && !waiting_) {
             armed_ = true;
-            timer->Start(GridFrameEnd(now));
+            timer->Start(end_ = GridFrameEnd(now));
         }
     }
 
@@ -81,15 +91,38 @@ private:
     {
         // Made on first use and gone with the application; a new one is not yet set.
         if (!timer_) {
-            timer_ = new FrameTimer([this] { Tick(); }, QCoreApplication::instance());
-            armed_ = false;
+            timer_ = new FrameTimer(
+                [this] {
+                    if (armed_ || waiting_)  // else a wait's bound that the feed's arrival made moot
+                        Tick();
+                },
+                QCoreApplication::instance());
+            armed_ = waiting_ = false;
         }
         return timer_;
+    }
+
+    // The due paints run once the feed on its way has reached the windows, or at `until`.
+    void WaitForFeed(Clock::time_point until)
+    {
+        waiting_ = true;
+        armed_ = false;
+        timer_->Start(until);
+        feed::WhenArrived([this, wait = ++waits_] {
+            if (waiting_ && wait == waits_)
+                Tick();
+        });
     }
 
     void Tick()
     {
         armed_ = false;
+        const Clock::time_point now = Clock::now();
+        if (!waiting_ && now < end_ + kFeedWait && feed::OnItsWay(now)) {
+            WaitForFeed(end_ + kFeedWait);
+            return;
+        }
+        waiting_ = false;
         // What a paint asks for now is due at the next frame's end.
         running_.swap(due_);
         due_.clear();
@@ -108,6 +141,9 @@ private:
 
     QPointer<FrameTimer> timer_;
     bool armed_ = false;                        // the timer is set for the current frame's end
+    Clock::time_point end_;                     // the frame end it was set for
+    bool waiting_ = false;                      // that end's paints wait for the feed on its way
+    std::uint64_t waits_ = 0;                   // such waits so far: an arrival ends its own only
     std::optional<Clock::time_point> painted_;  // the last paint; none before the first
     std::optional<std::pair<Clock::time_point, Clock::time_point>> tick_;  // the last end's paints: start, end
     bool ticking_ = false;                                                 // they run now
@@ -128,12 +164,15 @@ void FramePacer::Request()
         return;  // the frame's end paints the latest state
     FrameClock& clock = FrameClock::Instance();
     const auto now = std::chrono::steady_clock::now();
-    if (clock.Idle(now) || clock.Late(ranAt_, now)) {
+    // At once, unless the feed handed on for the frame is still on its way: painted now, the
+    // window would show it only at the next frame's end.
+    const bool atOnce = clock.Idle(now) || clock.Late(ranAt_, now);
+    if (atOnce && !feed::OnItsWay(now)) {
         clock.Paint(*this);
         return;
     }
     due_ = true;
-    clock.Add(this, now);
+    clock.Add(this, now, atOnce);
 }
 
 void FramePacer::Cancel()

@@ -2,6 +2,7 @@
 
 #include "common/packet/PacketWorker.h"
 #include "platform/os/ShortSlices.h"
+#include "ui/core/app/FrameFeed.h"
 #include "ui/core/app/FrameTimer.h"
 
 #include <condition_variable>
@@ -106,10 +107,13 @@ protected:
             const auto now = std::chrono::steady_clock::now();
             if (now < holdUntil) {
                 // Once a hand-over, not at every read that waits for it.
-                if (timerSet != holdUntil)
+                if (timerSet != holdUntil) {
                     timer.Start(timerSet = holdUntil);
+                    feed::Held(holdUntil);
+                }
                 continue;
             }
+            feed::HandedOn();
             owner_.HandOver();
             holdUntil = GridFrameEnd(now + kHandOverLead) - kHandOverLead;
         }
@@ -272,6 +276,8 @@ void COVSocket::TakeArrived()
         if (deliver_)
             deliver_(std::move(a.packet));
     }
+    // The windows' frame end waits for what the workers were handed here.
+    feed::Taken();
     // A hand-over asked for while these were handed on goes next, behind them: a nested event loop
     // inside a receiver never sees a later packet before an earlier one. What was only read
     // meanwhile waits for its own hand-over.

@@ -2,7 +2,8 @@
 // within a frame paints once at its end, the paints of several windows due in one frame run
 // together in one pass, a paint that asks again waits for the next frame, and a window gone while
 // its paint was due is not painted; the frames lie on the program's frame grid, and a window
-// whose copy comes just after a frame's end is painted at once.
+// whose copy comes just after a frame's end is painted at once; paints wait for the relay's feed
+// still on its way at a frame's end.
 #include <gtest/gtest.h>
 
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "platform/testing/OffscreenWindow.h"
+#include "ui/core/app/FrameFeed.h"
 #include "ui/core/app/FramePacer.h"
 
 namespace ovui {
@@ -184,6 +186,60 @@ TEST(FramePacer, AWindowsCopyThatComesJustAfterTheFramesEndIsPaintedAtOnce)
         EXPECT_EQ(a.Runs(), 1);
         EXPECT_EQ(c.Runs(), 1) << "the second window waited for the next frame's end";
         break;
+    }
+}
+
+// On a busy machine the feed handed on for a frame can still be on its way to the windows (the
+// hand-over posted to the GUI thread and not taken, or the workers not through it) at the frame's
+// end. That end's paints wait for it, a while at most, and so does a request that would paint at
+// once: painted without it, the windows would show it only a frame later.
+TEST(FramePacer, PaintsWaitForTheFeedOnItsWay)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto served = [](Clock::time_point until) { ovp::test::ServeUntil([&] { return Clock::now() >= until; }); };
+    // Due at a frame's end while the hand-over is posted: painted once it was taken and the workers
+    // (none here) went through it, not at the end.
+    for (int attempt = 0;; ++attempt) {
+        FramePacer a([] {}), b([] {});
+        Quiet();
+        a.Request();  // at once
+        b.Request();  // due at the end
+        feed::HandedOn();
+        const Clock::time_point end = GridFrameEnd(Clock::now());
+        served(end + 2ms);
+        const bool onTime = Clock::now() < end + 5ms;
+        if (!onTime && attempt < 5) {
+            feed::Taken();
+            ovp::test::ServeUntil([&] { return b.Runs() == 1; });
+            continue;  // the machine held the test back towards the wait's bound
+        }
+        EXPECT_EQ(b.Runs(), 0) << "painted at the frame's end without the feed on its way";
+        feed::Taken();
+        ASSERT_TRUE(ovp::test::ServeUntil([&] { return b.Runs() == 1; }));
+        break;
+    }
+    // A request that would paint at once (nothing painted in its frame) waits for it as well.
+    {
+        FramePacer a([] {});
+        Quiet();
+        feed::HandedOn();
+        a.Request();
+        EXPECT_EQ(a.Runs(), 0) << "painted at once without the feed on its way";
+        feed::Taken();
+        ASSERT_TRUE(ovp::test::ServeUntil([&] { return a.Runs() == 1; }));
+    }
+    // A hand-over that is never taken holds the paints back for a while only.
+    {
+        FramePacer a([] {}), b([] {});
+        Quiet();
+        a.Request();
+        b.Request();
+        feed::HandedOn();
+        const Clock::time_point end = GridFrameEnd(Clock::now());
+        ASSERT_TRUE(ovp::test::ServeUntil([&] { return b.Runs() == 1; }));
+        EXPECT_LT(Clock::now(), end + kGridFrame) << "waited past the next frame's end";
+        feed::Taken();
+        served(Clock::now() + 2 * kGridFrame);
     }
 }
 

@@ -451,6 +451,15 @@ protected:
     }
 
     fs::path ScreenshotFile(const std::string& name) const { return e2e::ScreenshotFile(folder, name); }
+    // The texts of the packets of `kind`, in their order.
+    static std::vector<std::string> TextsOfKind(const std::vector<Received>& packets, int kind)
+    {
+        std::vector<std::string> out;
+        for (const auto& r : packets)
+            if (RelayServer::Kind(r.text) == kind)
+                out.push_back(r.text);
+        return out;
+    }
     // The position of the first packet of `kind` at or after `from`; packets.size() when none.
     static std::size_t Find(const std::vector<Received>& packets, int kind, std::size_t from = 0)
     {

@@ -3,8 +3,8 @@
 // also when a relay login asks again while it is up;
 // the relay's broadcast request starts the live-program stand-in from the program folder, whose
 // start OV2 reports (8005), and the relay's end of the broadcast ends it (8006). It runs under Xvfb
-// and pictures the consent page and the live layout. As root with the web engine's sandbox on, no
-// page shows: the user is told why once and the program goes on.
+// and pictures the consent page and the live layout. (As root with the web engine's sandbox on:
+// test_live_sandbox.cpp.)
 #include <gtest/gtest.h>
 
 #include "platform/process/ProcessControl.h"
@@ -15,15 +15,6 @@
 namespace {
 
 using namespace e2e;
-
-std::vector<std::string> UiTexts(const std::vector<Received>& packets, int kind)
-{
-    std::vector<std::string> out;
-    for (const auto& r : packets)
-        if (RelayServer::Kind(r.text) == kind)
-            out.push_back(r.text);
-    return out;
-}
 
 TEST_F(LoggedInChain, TheConsentPageShowsOnceAndTheRelayStartsAndStopsTheLiveProgram)
 {
@@ -39,7 +30,7 @@ TEST_F(LoggedInChain, TheConsentPageShowsOnceAndTheRelayStartsAndStopsTheLivePro
                          {"DISPLAY", xvfb.Display()}});
 
     // Logged in, the consent asked (8007) and not answered: the page shows, once.
-    ASSERT_TRUE(WaitUntil([&] { return UiTexts(UiPackets(), 8007).size() >= 1; }, 90s)) << ov2->Log();
+    ASSERT_TRUE(WaitUntil([&] { return TextsOfKind(UiPackets(), 8007).size() >= 1; }, 90s)) << ov2->Log();
     ASSERT_TRUE(ov2->WaitSaid("consent page shown", 30s)) << ov2->Log();
     std::this_thread::sleep_for(2s);  // a second showing would follow the first at once
     EXPECT_EQ(ov2->Count("consent page shown"), 1u) << ov2->Log();
@@ -77,8 +68,8 @@ TEST_F(LoggedInChain, TheConsentPageShowsOnceAndTheRelayStartsAndStopsTheLivePro
     const pid_t pid = static_cast<pid_t>(program.pid());
     EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/exe"), fs::canonical(Bin() / "OVELive"));
     EXPECT_NE(ReadFile(liveLog).find("argv 1 2 5 1234 1\n"), std::string::npos) << ReadFile(liveLog);
-    ASSERT_TRUE(WaitUntil([&] { return !UiTexts(UiPackets(), 8005).empty(); }, 30s)) << ov2->Log();
-    EXPECT_EQ(UiTexts(UiPackets(), 8005)[0],
+    ASSERT_TRUE(WaitUntil([&] { return !TextsOfKind(UiPackets(), 8005).empty(); }, 30s)) << ov2->Log();
+    EXPECT_EQ(TextsOfKind(UiPackets(), 8005)[0],
               "<PKT><GBN>8005</GBN><MBRNO>1234</MBRNO><EVT_SEQ>41</EVT_SEQ><STAT>START</STAT><WW>300</WW><HH>200</HH>"
               "</PKT>");
     std::this_thread::sleep_for(1s);  // the main window takes its live layout
@@ -87,53 +78,10 @@ TEST_F(LoggedInChain, TheConsentPageShowsOnceAndTheRelayStartsAndStopsTheLivePro
     // Its end: the program this OV2 started is ended and the relay hears 8006 STOP.
     ASSERT_GE(live.PushStop(kMember), 1);
     EXPECT_TRUE(WaitUntil([&] { return !ovp::IsProcessAlive(pid); }, 30s)) << ov2->Log();
-    ASSERT_TRUE(WaitUntil([&] { return !UiTexts(UiPackets(), 8006).empty(); }, 30s)) << ov2->Log();
-    EXPECT_EQ(UiTexts(UiPackets(), 8006)[0],
+    ASSERT_TRUE(WaitUntil([&] { return !TextsOfKind(UiPackets(), 8006).empty(); }, 30s)) << ov2->Log();
+    EXPECT_EQ(TextsOfKind(UiPackets(), 8006)[0],
               "<PKT><GBN>8006</GBN><MBRNO>1234</MBRNO><EVT_SEQ>41</EVT_SEQ><STAT>STOP</STAT></PKT>");
     EXPECT_TRUE(ov2->Running());
-}
-
-// Run as root with the web engine's sandbox on (not as scripts/demo runs it), OV2 shows no page
-// rather than end at the first one, the consent page after the login: it tells the user why, once,
-// also when a relay login asks for the consent again, and goes on. The box is the real one.
-TEST_F(LoggedInChain, AsRootWithTheWebSandboxOnNoPageShowsTheUserIsToldOnceAndTheProgramGoesOn)
-{
-    if (::getuid() != 0)
-        GTEST_SKIP() << "the web engine refuses its sandbox to root only";
-    LoggedInChain::live.reset();
-    RelayLive live(*relay, LiveOptions{.consent = std::nullopt, .eventSeq = 41});
-    Xvfb xvfb;
-    ASSERT_TRUE(xvfb.Ready()) << "Xvfb did not start";
-    const Desktop desktop(xvfb.Display());
-    // A null value takes the variable away: what the test registration sets for every test.
-    auto ov2 = StartOv2({{"QTWEBENGINE_DISABLE_SANDBOX", QString()},
-                         {"QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu"},
-                         {"OV2_TEST_ANSWERS", QString()},
-                         {"QT_QPA_PLATFORM", "xcb"},
-                         {"DISPLAY", xvfb.Display()}});
-    const std::string told = "message popup: 관리자(root) 계정으로 실행되어 웹 페이지를 보여 줄 수 없습니다.";
-    ASSERT_TRUE(ov2->WaitSaid("consent page shown", 90s)) << ov2->Log();
-    ASSERT_TRUE(ov2->WaitSaid(told, 30s)) << ov2->Log();
-    std::this_thread::sleep_for(500ms);
-    desktop.Shot("root", ScreenshotFile("pages-refused-as-root.png"));
-    // Each box in front of the others in turn (the relay's notice may stand over it).
-    int box = 0;
-    if (const auto ids = desktop.Xdo({"search", "--onlyvisible", "--name", "^OV-POPUP$"}))
-        for (const QString& id : QString::fromStdString(*ids).split('\n', Qt::SkipEmptyParts)) {
-            desktop.Xdo({"windowraise", id});
-            desktop.Shot(id, ScreenshotFile("pages-refused-as-root-" + std::to_string(++box) + ".png"));
-        }
-    std::this_thread::sleep_for(2s);
-    EXPECT_TRUE(ov2->Running()) << ov2->Log();
-
-    const auto consentsAsked = [&] { return UiTexts(relay->Packets(), 8007).size(); };
-    const std::size_t asked = consentsAsked();
-    relay->CloseSessions();
-    ASSERT_TRUE(WaitUntil([&] { return consentsAsked() > asked; }, 90s)) << ov2->Log();
-    ASSERT_TRUE(WaitUntil([&] { return ov2->Count("consent page shown") >= 2; }, 30s)) << ov2->Log();
-    std::this_thread::sleep_for(2s);
-    EXPECT_EQ(ov2->Count(told), 1u) << ov2->Log();
-    EXPECT_TRUE(ov2->Running()) << ov2->Log();
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ private:
     // The stock-list pane's alarm bar takes the current stock (posts the master entry).
     void SelectAlarmStock(const std::u16string& code);
 
-    ScreenHost& host_;
+    ScreenHost& host_;  // the screen
     ProgramHost& program_;
     PracticeListHost& practice_;
     std::mutex lock_;  // the current stock's record, for one packet at a time

@@ -21,7 +21,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -31,20 +30,19 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 #include "platform/process/ProgramFolder.h"
 #include "platform/testing/FreePort.h"
+#include "platform/testing/PeerProcess.h"
 #include "platform/testing/ProcessFolder.h"
 #include "platform/testing/SessionBus.h"
 #include "platform/testing/XvfbServer.h"
@@ -145,45 +143,15 @@ void ReadMemory(pid_t pid, Footprint& f)
     f.libs = int(libs.size());
 }
 
-// Starts `program` with this process's environment and `env` (NAME=value, replacing a variable of
-// that name), its output and errors to `out`; in a session of its own when `session`, so that
-// ending its process group ends everything it started. 0 when it could not be started.
-pid_t Spawn(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
-            int out, bool session = false)
+// A program started with this process's environment and `env` (NAME=value, replacing a variable of
+// that name), its output and errors to `out`.
+ovp::test::SpawnOptions Output(std::vector<std::string> env, int out)
 {
-    std::vector<std::string> envStore;
-    for (char** e = environ; *e; ++e) {
-        const std::string_view v(*e);
-        const auto named = [&](const std::string& set) {
-            return v.substr(0, v.find('=') + 1) == set.substr(0, set.find('=') + 1);
-        };
-        if (std::none_of(env.begin(), env.end(), named))
-            envStore.emplace_back(v);
-    }
-    envStore.insert(envStore.end(), env.begin(), env.end());
-    std::vector<std::string> argStore{program};
-    argStore.insert(argStore.end(), args.begin(), args.end());
-    std::vector<char*> argv, envp;
-    for (auto& a : argStore)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : envStore)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out, 1);
-    posix_spawn_file_actions_adddup2(&actions, out, 2);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    if (session)
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? pid : 0;
+    ovp::test::SpawnOptions options;
+    options.environment = std::move(env);
+    options.output = out;
+    options.errors = out;
+    return options;
 }
 
 // Starts `program` on `screen` with OV2's traced steps on, its output and errors into one pipe, and
@@ -199,7 +167,7 @@ Footprint ToFirstPaint(const std::string& program, const std::vector<std::string
     if (env.empty() || ::pipe2(out, O_CLOEXEC) != 0)
         return f;
     env.insert(env.end(), {"OV2_TRACE=1", "OV2_TEST_ANSWERS=", "XDG_RUNTIME_DIR=" + RuntimeFolder()});
-    const pid_t pid = Spawn(program, args, env, out[1]);
+    const pid_t pid = ovp::test::Spawn(program, args, Output(env, out[1]));
     ::close(out[1]);
     if (pid == 0) {
         ::close(out[0]);
@@ -402,8 +370,11 @@ void BM_LoggedInDemoScreen(benchmark::State& state)
                     "WEB_PORT=" + std::to_string(ovp::test::FreeLoopbackPort()),
                     "RELAY_KEEP=" + (folder / "relay-keep").string(), "OV2_TRACE=1",
                     "OV2_TEST_ANSWERS=", "OVE1_TEST_ANSWERS=1,1,1,1"});
-        pid_t chain = Spawn("dbus-run-session", {ovp::test::SessionBusConfigArgument(folder), "--", "sh", "-c", script},
-                            env, log, true);
+        // In a session of its own: ending its process group ends everything the chain started.
+        ovp::test::SpawnOptions chainOptions = Output(env, log);
+        chainOptions.session = true;
+        pid_t chain = ovp::test::Spawn(
+            "dbus-run-session", {ovp::test::SessionBusConfigArgument(folder), "--", "sh", "-c", script}, chainOptions);
         ::close(log);
 
         // The engine's login reported to OV2, then the screen fed.

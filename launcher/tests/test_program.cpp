@@ -18,7 +18,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +28,8 @@
 #include "platform/process/ProcessControl.h"
 #include "platform/testing/MisbehavingHttpServer.h"
 #include "platform/testing/OffscreenWindow.h"
+#include "platform/testing/PeerProcess.h"
+#include "platform/testing/XvfbServer.h"
 #include "platform/window/Window.h"
 
 namespace ov2run {
@@ -37,10 +38,10 @@ using namespace test;
 using namespace std::chrono_literals;
 
 // A program the test starts, with the few calls of QProcess that these tests use. It is started by
-// posix_spawn and not by QProcess, whose clone(CLONE_VM | CLONE_VFORK) start runs the child's first
-// steps through ThreadSanitizer's state of this thread: the checker would then miss this thread's
-// locks (the web server's routes and switches set from here) and report races on what they guard
-// (platform/testing/PeerProcess.h).
+// posix_spawn (ovp::test::Spawn) and not by QProcess, whose clone(CLONE_VM | CLONE_VFORK) start
+// runs the child's first steps through ThreadSanitizer's state of this thread: the checker would
+// then miss this thread's locks (the web server's routes and switches set from here) and report
+// races on what they guard (platform/testing/PeerProcess.h).
 class Child {
 public:
     Child() = default;
@@ -62,27 +63,16 @@ public:
         int out[2], err[2];
         if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
             return;
-        std::vector<std::string> all{program.toStdString()};
+        std::vector<std::string> arguments;
         for (const QString& a : args)
-            all.push_back(a.toStdString());
-        std::vector<std::string> environment;
+            arguments.push_back(a.toStdString());
+        ovp::test::SpawnOptions options;
+        options.environmentWhole = !env_.isEmpty();
+        options.output = out[1];
+        options.errors = err[1];
         for (const QString& e : env_.toStringList())
-            environment.push_back(e.toStdString());
-        std::vector<char*> argv, envp;
-        for (auto& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : environment)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-        if (::posix_spawnp(&pid_, all[0].c_str(), &actions, nullptr, argv.data(),
-                           env_.isEmpty() ? environ : envp.data()) != 0)
-            pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
+            options.environment.push_back(e.toStdString());
+        pid_ = ovp::test::Spawn(program.toStdString(), arguments, options);
         ::close(out[1]);
         ::close(err[1]);
         out_ = out[0];
@@ -255,33 +245,16 @@ std::string StartedWith(const fs::path& folder)
     return lines;
 }
 
-// A display of the test's own: Xvfb picks a free one and names it once it takes connections.
+// A display of the test's own, and xdotool on it.
 class Display {
 public:
-    Display()
-    {
-        server_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-        server_.waitForStarted(10'000);
-        QByteArray said;
-        for (int i = 0; i < 200 && !said.contains('\n') && server_.state() == QProcess::Running; ++i) {
-            server_.waitForReadyRead(50);
-            said += server_.readAllStandardOutput();
-        }
-        if (said.contains('\n'))
-            name_ = ":" + QString::fromLatin1(said.trimmed());
-    }
-    ~Display()
-    {
-        server_.terminate();
-        server_.waitForFinished(5000);
-    }
-    const QString& name() const { return name_; }
+    QString name() const { return QString::fromStdString(server_.Display()); }
     // xdotool on this display; its output, or none when it failed.
     std::optional<std::string> Xdo(const QStringList& args) const
     {
         Child p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", name_);
+        env.insert("DISPLAY", name());
         p.setProcessEnvironment(env);
         p.start("xdotool", args);
         if (!p.waitForFinished(20'000) || p.exitCode() != 0)
@@ -290,8 +263,7 @@ public:
     }
 
 private:
-    Child server_;
-    QString name_;
+    const ovp::test::XvfbServer server_;
 };
 
 // The processes below pid (children, theirs, ...), as /proc shows them now.

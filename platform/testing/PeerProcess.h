@@ -1,8 +1,9 @@
 #pragma once
-// A program a test runs beside the code under test (a bus daemon, a service double) or whose run
-// it checks, its standard output (or its error output) read line by line or whole; it is ended
-// (SIGTERM, then SIGKILL) and reaped with the object, unless the test waited for its end.
-// It is started by posix_spawn and not by QProcess: QProcess on Linux starts its child with
+// A program a test or benchmark runs beside the code under test (a bus daemon, a service double,
+// the product's own programs) or whose run it checks. Spawn starts one; PeerProcess holds one,
+// its standard output (or its error output) read line by line or whole, ended (SIGTERM, then
+// SIGKILL) and reaped with the object, unless the test waited for its end.
+// They start it by posix_spawn and not by QProcess: QProcess on Linux starts its child with
 // clone(CLONE_VM | CLONE_VFORK), and what the child calls before exec runs in the parent's memory,
 // through ThreadSanitizer's state of the thread that started it. From then on the checker misses
 // that thread's locks and reports races on data those locks guard.
@@ -13,8 +14,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -22,6 +25,67 @@
 extern char** environ;
 
 namespace ovp::test {
+
+// How Spawn starts a program.
+struct SpawnOptions {
+    // NAME=value: each replaces this process's variable of that name, or is added to them.
+    std::vector<std::string> environment;
+    // The program gets `environment` alone, nothing of this process's.
+    bool environmentWhole = false;
+    // What its standard output and its error output are: a descriptor of this process (made the
+    // program's), kThrownAway, or kInherited (this process's own).
+    static constexpr int kInherited = -1;
+    static constexpr int kThrownAway = -2;
+    int output = kInherited;
+    int errors = kInherited;
+    // A session of its own: ending its process group ends everything it started.
+    bool session = false;
+};
+
+// Starts `program` (looked up in PATH when it has no '/') with `args`: its pid, or 0 when it could
+// not be started.
+inline pid_t Spawn(const std::string& program, const std::vector<std::string>& args, const SpawnOptions& options = {})
+{
+    std::vector<std::string> envStore;
+    if (!options.environmentWhole)
+        for (char** e = environ; *e; ++e) {
+            const std::string_view v(*e);
+            const auto named = [&](const std::string& set) {
+                return v.substr(0, v.find('=') + 1) == std::string_view(set).substr(0, set.find('=') + 1);
+            };
+            if (std::none_of(options.environment.begin(), options.environment.end(), named))
+                envStore.emplace_back(v);
+        }
+    envStore.insert(envStore.end(), options.environment.begin(), options.environment.end());
+    std::vector<std::string> argStore{program};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv, envp;
+    for (auto& a : argStore)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : envStore)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::pair<int, int> streams[] = {{options.output, STDOUT_FILENO}, {options.errors, STDERR_FILENO}};
+    for (const auto& [fd, to] : streams) {
+        if (fd == SpawnOptions::kThrownAway)
+            posix_spawn_file_actions_addopen(&actions, to, "/dev/null", O_WRONLY, 0);
+        else if (fd >= 0)
+            posix_spawn_file_actions_adddup2(&actions, fd, to);
+    }
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (options.session)
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : 0;
+}
 
 class PeerProcess {
 public:
@@ -35,23 +99,14 @@ public:
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0)
             return;
-        std::vector<std::string> all{program};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
+        SpawnOptions options;
         if (read == Output::Errors) {
-            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-            posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+            options.output = SpawnOptions::kThrownAway;
+            options.errors = fds[1];
         } else {
-            posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+            options.output = fds[1];
         }
-        if (::posix_spawnp(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
+        pid_ = Spawn(program, args, options);
         ::close(fds[1]);
         out_ = fds[0];
     }

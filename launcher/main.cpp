@@ -11,6 +11,7 @@
 #include "platform/fonts/FontSubstitutes.h"
 #include "platform/html/HtmlView.h"
 #include "platform/process/ProgramFolder.h"
+#include "platform/shell/HtmlPanel.h"
 
 // Chromium inside Qt WebEngine (the browser panel) frees some objects through a base pointer of
 // another size, which AddressSanitizer reports as a new/delete type mismatch in code that is not
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     ovp::HtmlView::prepareApplication();
     QApplication qapp(argc, argv);
+    ovp::HtmlPanel::applicationMade();
     ovp::HintTextFully();
     ovp::RegisterLatinInKoreanFonts();
     std::setlocale(LC_NUMERIC, "C");

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include <QColor>
+#include <QImage>
 #include <QProcess>
 
 #include <fcntl.h>
@@ -248,6 +250,7 @@ std::string StartedWith(const fs::path& folder)
 // A display of the test's own, and xdotool on it.
 class Display {
 public:
+    explicit Display(ovp::test::XvfbServer::Gl gl = ovp::test::XvfbServer::Gl::System) : server_(gl) {}
     QString name() const { return QString::fromStdString(server_.Display()); }
     // xdotool on this display; its output, or none when it failed.
     std::optional<std::string> Xdo(const QStringList& args) const
@@ -581,6 +584,53 @@ TEST(OV2Run, AProgramRunningAlreadyComesToTheFrontAndNothingElseHappens)
             ovp::TerminateProcess(program);
             ovp::WaitForProcess(program, 10s);
         }
+        fs::remove_all(folder);
+    }
+}
+
+// On an X display, with the display's OpenGL and on a server without it (no GLX, as a remote X
+// server may be), the launcher shows its service page and loads nothing of the display's OpenGL
+// (its driver and LLVM, some 60 MiB) for pages it composes in software.
+TEST(OV2Run, OnAnXDisplayItShowsItsPageWithoutTheDisplaysOpenGl)
+{
+    using Gl = ovp::test::XvfbServer::Gl;
+    const QColor page(201, 192, 172);
+    for (const Gl gl : {Gl::System, Gl::None}) {
+        SCOPED_TRACE(gl == Gl::System ? "the display's OpenGL" : "no GLX");
+        const Display display(gl);
+        ASSERT_FALSE(display.name().isEmpty()) << "no X server";
+        ovp::test::MisbehavingHttpServer stalling;
+        Site site;
+        const std::string stalled = PublishStalledManifest(site, stalling);
+        site.web.AddPage("/ovrun.aspx",
+                         "<html><body style='margin:0;background:rgb(201,192,172)'>오르반</body></html>");
+        const fs::path folder = ProgramFolder("program-x-gl");
+        Write(folder / "OV2.ini", "[web]\nServiceUrl=" + site.web.Origin() + "/\n");
+        Child p;
+        StartLauncher(p, folder, stalled, display.name());
+        // Held in its download, the window stays with its page.
+        const fs::path shot = folder / "shot.png";
+        bool shown = false;
+        for (int i = 0; i < 60 && !shown && p.state() == QProcess::Running; ++i) {
+            ::usleep(500'000);
+            Child import;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("DISPLAY", display.name());
+            import.setProcessEnvironment(env);
+            import.start("import", {"-window", "root", QString::fromStdString(shot.string())});
+            if (!import.waitForFinished(20'000) || import.exitCode() != 0)
+                continue;
+            const QImage image(QString::fromStdString(shot.string()));
+            for (int y = 0; y < image.height() && !shown; y += 8)
+                for (int x = 0; x < image.width() && !shown; x += 8)
+                    shown = image.pixelColor(x, y) == page;
+        }
+        EXPECT_TRUE(shown) << "the service page was never drawn\n" << p.readAllStandardError().toStdString();
+        const std::string mapped = Read("/proc/" + std::to_string(p.processId()) + "/maps");
+        EXPECT_FALSE(mapped.empty());
+        EXPECT_EQ(mapped.find("/dri/"), std::string::npos);
+        EXPECT_EQ(mapped.find("libLLVM"), std::string::npos);
+        EndLauncher(p);
         fs::remove_all(folder);
     }
 }

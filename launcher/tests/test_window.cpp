@@ -18,6 +18,7 @@
 #include "launcher/LauncherTexts.h"
 #include "launcher/tests/LauncherTestSupport.h"
 #include "platform/html/HtmlView.h"
+#include "platform/shell/HtmlPanel.h"
 #include "platform/shell/UrlOpener.h"
 #include "platform/testing/MisbehavingHttpServer.h"
 #include "platform/testing/OffscreenWindow.h"
@@ -289,6 +290,7 @@ int main(int argc, char** argv)
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
     ovp::HtmlView::prepareApplication();
     QApplication app(argc, argv);
+    ovp::HtmlPanel::applicationMade();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

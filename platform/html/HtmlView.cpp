@@ -1,6 +1,5 @@
 #include "platform/html/HtmlView.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QQuickWindow>
@@ -14,13 +13,20 @@
 #include "platform/html/BundledPageScheme.h"
 #include "platform/html/WebOrigin.h"
 #include "platform/log/Log.h"
+#include "platform/shell/HtmlPanel.h"
 
 namespace ovp {
 
 void HtmlView::prepareApplication()
 {
+    // OpenGL is kept out as in OV2, which loads the web engine later (HtmlPanel): none on X until
+    // the application has settled it, and a shared context never created. A shared context made
+    // for the web engine (Qt::AA_ShareOpenGLContexts) would load the display's OpenGL (the GL
+    // library, its driver and LLVM: some 60 MiB) as the application object is made, for pages
+    // composed in software.
+    HtmlPanel::prepareApplication();
+    HtmlPanel::shareContextForWebEngine();
     BundledPageScheme::registerScheme();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     composeInSoftware();
 }
 

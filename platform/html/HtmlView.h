@@ -2,8 +2,9 @@
 // A web view for the product's HTML dialogs and the launcher's browser panel, on Qt WebEngine.
 // A dialog view may carry a bridge (window.external) that answers only pages of its allowed
 // origins; a browser panel shows remote pages with no bridge and no context menu.
-// GUI thread. prepareApplication() must run before the QApplication is created; a view keeps
-// the page it made (the bridge is tied to it), so callers do not replace it with setPage.
+// GUI thread. prepareApplication() must run before the QApplication is created, and
+// HtmlPanel::applicationMade() right after it; a view keeps the page it made (the bridge is tied
+// to it), so callers do not replace it with setPage.
 #include <QWebEngineView>
 
 #include "platform/html/HtmlBridge.h"
@@ -17,9 +18,9 @@ class HtmlView final : public QWebEngineView {
 public:
     enum class Kind { Dialog, BrowserPanel };
 
-    // Registers the bundled-page scheme, shares GL contexts and composes the pages in software
-    // (drawn on any display, a virtual one included), as WebEngine needs before the application
-    // object exists.
+    // Registers the bundled-page scheme and composes the pages in software (drawn on any display,
+    // a virtual one or one without OpenGL included), as WebEngine needs before the application
+    // object exists, and keeps OpenGL out of the program (HtmlPanel::prepareApplication).
     static void prepareApplication();
     // Only the pages' composing in software: before the first view, in a program that loads the
     // web engine after its application object exists.

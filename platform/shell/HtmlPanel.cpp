@@ -39,12 +39,8 @@ struct HtmlLibrary {
 HtmlLibrary* Library()
 {
     static HtmlLibrary* loaded = [] {
-        // The web engine reads the application's shared OpenGL context when it starts, and ends
-        // the program where there is none. It gets one that is never created (nothing of OpenGL is
-        // loaded for it): the pages are composed in software (HtmlView::composeInSoftware), and
-        // the engine only reads its format.
-        if (!QOpenGLContext::globalShareContext())
-            qt_gl_set_global_share_context(new QOpenGLContext);
+        // The pages are composed in software (HtmlView::composeInSoftware).
+        HtmlPanel::shareContextForWebEngine();
         auto* l = new HtmlLibrary;
         if (!l->library.openBesidePlatform("libovhtml.so") ||
             !(l->make = l->library.function<MakePanel>("ovhtml_make_panel")) ||
@@ -117,6 +113,12 @@ void HtmlPanel::applicationMade()
     QOpenGLContext::supportsThreadedOpenGL();
     qunsetenv("QT_XCB_GL_INTEGRATION");
     g_xGlTurnedOff = false;
+}
+
+void HtmlPanel::shareContextForWebEngine()
+{
+    if (!QOpenGLContext::globalShareContext())
+        qt_gl_set_global_share_context(new QOpenGLContext);
 }
 
 bool HtmlPanel::applicationPrepared()

@@ -28,6 +28,12 @@ public:
     static bool applicationPrepared();
     // Right after the QApplication is made, in a program that called prepareApplication().
     static void applicationMade();
+    // The web engine reads the application's shared OpenGL context when it starts, and ends the
+    // program where there is none: it gets one that is never created (nothing of OpenGL is loaded
+    // for it; the engine only reads its format), unless the program has one. Before the first web
+    // engine object, and before the QApplication in a program that links the web engine, which
+    // looks for the context as the application object is made. Loading the library does it.
+    static void shareContextForWebEngine();
     // A panel of the library's, the library loaded now if it is not yet; null (and a log line)
     // when it cannot be loaded, or when pages are refused here (pagesRefused).
     static HtmlPanel* make(Kind kind, QWidget* parent);

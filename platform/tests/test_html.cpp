@@ -18,6 +18,7 @@
 #include "platform/html/BundledPageScheme.h"
 #include "platform/html/HtmlView.h"
 #include "platform/html/WebOrigin.h"
+#include "platform/shell/HtmlPanel.h"
 #include "platform/testing/RecordingLogSink.h"
 #include "platform/tests/QStringPrinter.h"
 #include "platform/tests/QtEventWait.h"
@@ -269,6 +270,7 @@ int main(int argc, char** argv)
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
     HtmlView::prepareApplication();
     QApplication app(argc, argv);
+    ovp::HtmlPanel::applicationMade();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -34,6 +34,7 @@ using Packet = BasicPacket<char16_t>;
 
 namespace ovui {
 
+class AppRelayHost;
 class CChildView;
 class CLiveLink;
 class COV2App;
@@ -129,7 +130,6 @@ protected:
 private:
     // Routes a relay packet now (OnRelayPacket, or the posted 8004).
     void DeliverRelayPacket(std::unique_ptr<ov::Packet> packet);
-    class RelayHost;
     class RelayTargets;
     void OnTimer(ovp::UINT_PTR id);
     void ConnectRelay();
@@ -155,7 +155,7 @@ private:
 
     COV2App& app_;
     CChildView* view_ = nullptr;  // a child widget: destroyed with the frame
-    std::unique_ptr<RelayHost> relayHost_;
+    std::unique_ptr<AppRelayHost> relayHost_;  // the relay session's host
     std::unique_ptr<CRelaySession> relay_;
     std::unique_ptr<CLiveLink> liveProgram_;
     std::unique_ptr<RelayTargets> relayTargets_;

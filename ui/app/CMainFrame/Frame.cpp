@@ -28,6 +28,7 @@
 #include "platform/shell/ProgramClosing.h"
 #include "platform/text/Codepage.h"
 #include "ui/app/AppBridge.h"
+#include "ui/app/AppRelayHost.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/COV2App.h"
 #include "ui/app/LauncherCopy.h"
@@ -49,17 +50,6 @@ using namespace std::chrono_literals;
 constexpr ovp::UINT kLiveMovedSettle = 150;  // ms without a move before the program hears of it
 }  // namespace
 
-// What the relay routing asks of the hub: here, so that only this file needs the hub whole.
-void CMainFrame::RelayHost::ClearIncoming()
-{
-    app_.Hub().ClearIncoming();
-}
-
-bool CMainFrame::RelayHost::HubLoggedIn()
-{
-    return app_.Hub().LoggedIn();
-}
-
 void CMainFrame::RelayTargets::ToHub(std::unique_ptr<ov::Packet> p)
 {
     app_.Hub().Push(std::move(p));
@@ -67,7 +57,7 @@ void CMainFrame::RelayTargets::ToHub(std::unique_ptr<ov::Packet> p)
 
 CMainFrame::CMainFrame(COV2App& app)
     : ovp::WidgetWindow(ov::link::kUiMainTitle, "OV2MainFrame"), app_(app),
-      relayHost_(std::make_unique<RelayHost>(*this, app)),
+      relayHost_(std::make_unique<AppRelayHost>(app, *this)),
       liveProgram_(std::make_unique<CLiveLink>(app.ProgramFolder(), app.memberSeq)),
       relayTargets_(std::make_unique<RelayTargets>(*this, app)),
       dispatch_(std::make_unique<RelayDispatch>(*relayTargets_, *relayTargets_, *liveProgram_, app.memberSeq)),

@@ -27,6 +27,7 @@
 #include "platform/shell/ProgramClosing.h"
 #include "platform/text/Codepage.h"
 #include "ui/app/AppBridge.h"
+#include "ui/app/AppRelayHost.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame/RelayTargets.h"
 #include "ui/app/COV2App.h"

@@ -1,31 +1,14 @@
 #pragma once
-// The main frame's relay session host and the targets of its relay routing (private to the
-// frame's files).
+// The targets of the main frame's relay routing (private to the frame's files).
 #include "platform/shell/DialogService.h"
 #include "platform/shell/MessageBoxCodes.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/COV2App.h"
 #include "ui/core/link/CEngineLink.h"
-#include "ui/core/relay/CRelaySession.h"
 #include "ui/core/relay/RelayDispatch.h"
 
 namespace ovui {
-
-// The relay session's questions, answered from the hub, the link and the frame.
-class CMainFrame::RelayHost final : public CRelaySession::Host {
-public:
-    RelayHost(CMainFrame& frame, COV2App& app) : frame_(frame), app_(app) {}
-    void Log(int level, const std::u16string& text) override { app_.Log(level, text); }
-    void ClearIncoming() override;  // these two in Frame.cpp, beside the hub
-    bool EngineLoggedIn() override { return app_.Link().IsLogin() != 0; }
-    bool HubLoggedIn() override;
-    void Deliver(std::unique_ptr<ov::Packet> packet) override { frame_.OnRelayPacket(std::move(packet)); }
-
-private:
-    CMainFrame& frame_;
-    COV2App& app_;
-};
 
 // Where the relay socket's packets go, and what the broadcast packets do to the frame and view.
 class CMainFrame::RelayTargets final : public RelayDispatch::Targets, public RelayDispatch::Live {

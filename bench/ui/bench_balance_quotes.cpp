@@ -192,12 +192,16 @@ std::u16string Holdings()
 
 // The pane's program: the engine link's lists, totals and changed records; no relay socket, no
 // chart or news windows, nothing sent to the engine.
-struct PaneProgram final : ovui::BalanceHost {
+struct PaneProgram final : ovui::BalanceListsHost,
+                           ovui::BalanceRelayHost,
+                           ovui::BalanceStocksHost,
+                           ovui::BalanceScreenHost {
     ovui::CEngineLink& link;
     PaneBridge& bridge;
     ov::grid::NoStocksHub stocks;
 
     PaneProgram(ovui::CEngineLink& l, PaneBridge& b) : link(l), bridge(b) {}
+    ovui::BalanceHosts Hosts() { return {*this, *this, *this, *this}; }
     int SendEngine(const ov::Packet&) override { return 0; }
     int SendRelay(const ov::Packet&) override { return -1; }
     ov::ListKind ShownList() override { return link.ShownList(); }
@@ -232,7 +236,7 @@ struct Pane {
 
     Pane()
     {
-        pane = std::make_unique<ovui::CJANWnd>(program, ov::grid::LayoutFolders({}, {}), nullptr);
+        pane = std::make_unique<ovui::CJANWnd>(program.Hosts(), ov::grid::LayoutFolders({}, {}), nullptr);
         pane->resize(640, 600);
         pane->show();
         bridge.pane = pane->handle();

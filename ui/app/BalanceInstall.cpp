@@ -15,9 +15,12 @@
 namespace ovui {
 namespace {
 
-// What the balance pane may call, answered by the engine link, the bridge's changed records, the
-// hub, the relay socket and the view's order entry.
-class BalanceWiring final : public BalanceHost {
+// What the balance pane may call, every role of it, answered by the engine link, the bridge's
+// changed records, the hub, the relay socket and the view's order entry.
+class BalanceWiring final : public BalanceListsHost,
+                            public BalanceRelayHost,
+                            public BalanceStocksHost,
+                            public BalanceScreenHost {
 public:
     BalanceWiring(COV2App& app, CChildView& view, const PaneHost& pane)
         : app_(app), engine_(app.Link()), view_(view), pane_(pane), stocks_(app.HubData()), mainView_(view.handle())
@@ -73,7 +76,7 @@ class WiredBalancePane final : private BalanceWiringFirst, public CJANWnd {
 public:
     WiredBalancePane(COV2App& app, CChildView& view, const PaneHost& pane)
         : BalanceWiringFirst{BalanceWiring(app, view, pane)},
-          CJANWnd(wiring, ov::grid::LayoutFolders(app.ProgramFolder()), nullptr)
+          CJANWnd(BalanceHosts{wiring, wiring, wiring, wiring}, ov::grid::LayoutFolders(app.ProgramFolder()), nullptr)
     {}
 };
 

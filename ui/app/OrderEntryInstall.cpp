@@ -13,9 +13,13 @@
 namespace ovui {
 namespace {
 
-// What the order entry may call, answered by the program's hub, engine link, settings and popups
-// and by the view's book and holding.
-class OrderEntryWiring final : public OrderEntryHost {
+// What the order entry may call, every role of it, answered by the program's hub, relay socket,
+// engine link, settings and popups and by the view's book and holding.
+class OrderEntryWiring final : public OrderStocksHost,
+                               public OrderRelayHost,
+                               public OrderAccountHost,
+                               public OrderScreenHost,
+                               public OrderPopupsHost {
 public:
     OrderEntryWiring(COV2App& app, CChildView& view, const PaneHost& pane)
         : app_(app), view_(view), pane_(pane), mainView_(view.handle()), gulim9_(app.fontGulim9)
@@ -93,7 +97,8 @@ struct OrderEntryWiringFirst {
 class WiredOrderEntry final : private OrderEntryWiringFirst, public COrderWnd {
 public:
     WiredOrderEntry(COV2App& app, CChildView& view, const PaneHost& pane)
-        : OrderEntryWiringFirst{OrderEntryWiring(app, view, pane)}, COrderWnd(wiring, nullptr)
+        : OrderEntryWiringFirst{OrderEntryWiring(app, view, pane)},
+          COrderWnd(OrderPanelHosts{wiring, wiring, wiring, wiring}, wiring, nullptr)
     {}
 };
 

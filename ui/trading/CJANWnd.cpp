@@ -238,8 +238,9 @@ void CJANSumWnd::paintEvent(QPaintEvent* e)
     }
 }
 
-CJANWnd::CJANWnd(BalanceHost& link, const ov::grid::LayoutFolders& folders, QWidget* parent)
-    : ovp::WidgetWindow({}, "CJANWnd", parent), link_(link)
+CJANWnd::CJANWnd(const BalanceHosts& hosts, const ov::grid::LayoutFolders& folders, QWidget* parent)
+    : ovp::WidgetWindow({}, "CJANWnd", parent), lists_(hosts.lists), relay_(hosts.relay), stocks_(hosts.stocks),
+      screen_(hosts.screen)
 {
     auto arrow = [&](const QString& text, int id) {
         auto* b = new ov::CRoundButton(text, this, handle(), id);
@@ -251,7 +252,7 @@ CJANWnd::CJANWnd(BalanceHost& link, const ov::grid::LayoutFolders& folders, QWid
     };
     scrollLeft_ = arrow(QStringLiteral("◀"), kRowRight);
     scrollRight_ = arrow(QStringLiteral("▶"), kRowLeft);
-    summary_ = new CJANSumWnd([this] { return link_.Totals(); }, [this] { OnRefresh(); }, this);
+    summary_ = new CJANSumWnd([this] { return lists_.Totals(); }, [this] { OnRefresh(); }, this);
     summaryTimer_ = new QTimer(this);
     summaryTimer_->setSingleShot(true);
     summaryTimer_->setInterval(kSummaryPeriodMs);
@@ -263,24 +264,24 @@ CJANWnd::CJANWnd(BalanceHost& link, const ov::grid::LayoutFolders& folders, QWid
     recordsFrame_->setSingleShot(true);
     recordsFrame_->setInterval(kFrameMs);
     QObject::connect(recordsFrame_, &QTimer::timeout, this, [this] { TakeChangedRecords(); });
-    list_ = new ov::grid::COVListCtrl(link_.StockHub(), folders, this);
+    list_ = new ov::grid::COVListCtrl(stocks_.StockHub(), folders, this);
     list_->Model().kind = ov::grid::kKindAccount;
     list_->SetGridType(ov::grid::kSubBalance);
     list_->setFont(ovp::FaceFont(QStringLiteral("굴림"), 9));
-    list_->mainView = link_.MainView();
+    list_->mainView = screen_.MainView();
     list_->parentWindow = handle();
     SetBadgeImages(*list_);
     // The two charts are made when their tab is first chosen (MakeChart); the news panel then too,
     // or after the first frame, which it is not in.
-    if (const WindowSeams* seams = link_.Seams()) {
+    if (const WindowSeams* seams = screen_.Seams()) {
         pxrChart_ = seams->Make(ChildKind::BalancePxrChart, this);
         pxrChart_->hide();
     }
     LaterBuilds::Add(this, [this] { News(); });
     tabBar_ = new CJANMenuWnd([this](ov::ListKind id) { OnTab(id); }, this);
     // The pane starts on the balance list.
-    const ov::ListKind previous = link_.ShownList();
-    link_.SetShownList(ov::lists::kBalance);
+    const ov::ListKind previous = lists_.ShownList();
+    lists_.SetShownList(ov::lists::kBalance);
     tabBar_->Check(ov::lists::kBalance);
     if (previous != ov::lists::kBalance)
         ovp::PostMessage(handle(), ov::link::UM_BALANCE_LIST, ov::ToInt(ov::lists::kBalance), 0);
@@ -306,7 +307,7 @@ QWidget* CJANWnd::Content(ov::ListKind kind) const
 
 ov::ListKind CJANWnd::Shown() const
 {
-    return link_.ShownList();
+    return lists_.ShownList();
 }
 
 void CJANWnd::SetChartData(int chartId, const std::u16string& data, const std::u16string& quote)
@@ -326,7 +327,7 @@ bool CJANWnd::ApplyQuote(int chartId, const ov::Packet& trade)
 
 QWidget* CJANWnd::News()
 {
-    const WindowSeams* seams = link_.Seams();
+    const WindowSeams* seams = screen_.Seams();
     if (!news_ && seams) {
         news_ = seams->Make(ChildKind::BalanceNews, this);
         news_->hide();
@@ -345,7 +346,7 @@ void CJANWnd::RequestNews()
 void CJANWnd::MakeChart(ov::ListKind kind)
 {
     const bool stock = kind == ov::lists::kStockChart;
-    const WindowSeams* seams = link_.Seams();
+    const WindowSeams* seams = screen_.Seams();
     if (!seams || (!stock && kind != ov::lists::kOChart))
         return;
     std::unique_ptr<ovp::WidgetWindow>& chart = stock ? stockChart_ : oChart_;
@@ -365,7 +366,7 @@ void CJANWnd::OnTab(ov::ListKind id)
     if (id == ov::lists::kNews)
         News();
     const ov::ListKind previous = Shown();
-    link_.SetShownList(id);
+    lists_.SetShownList(id);
     tabBar_->Check(id);
     if (previous != id)
         ovp::PostMessage(handle(), ov::link::UM_BALANCE_LIST, static_cast<ovp::WPARAM>(ov::ToInt(id)), 0);
@@ -377,12 +378,12 @@ void CJANWnd::OnRefresh()
     ov::Packet p(ov::kind::kQuery);
     p.AddTagInt64(ov::tag::IDX, ov::ToInt(ov::lists::kBalance));
     p.AddTagInt64(ov::tag::CALL, 1);
-    link_.SendEngine(p);
+    lists_.SendEngine(p);
 }
 
 void CJANWnd::SendChartRequest(QWidget* chart, int chartId)
 {
-    const std::u16string code = link_.CurrentCode();
+    const std::u16string code = screen_.CurrentCode();
     std::u16string period = u"m1";
     if (auto* c = dynamic_cast<charts::COVChartWnd*>(chart)) {
         c->SetCode(code);
@@ -394,7 +395,7 @@ void CJANWnd::SendChartRequest(QWidget* chart, int chartId)
     p.AddTag(ov::tag::TM, period);
     p.AddTagInt64(ov::tag::CHART_ID, chartId);
     p.AddTagInt64(ov::tag::CNT, 1200);
-    link_.SendRelay(p);
+    relay_.SendRelay(p);
 }
 
 QWidget* CJANWnd::Visible() const
@@ -447,7 +448,7 @@ void CJANWnd::SwitchContent()
     ov::Packet p(ov::kind::kQuery);
     p.AddTagInt64(ov::tag::IDX, ov::ToInt(kind));
     if (kind == ov::lists::kOrderLog) {
-        const int date = link_.TradeDate();
+        const int date = stocks_.TradeDate();
         p.AddTagInt64(ov::tag::FROMDT, date);
         p.AddTagInt64(ov::tag::TODT, date);
     }
@@ -455,20 +456,20 @@ void CJANWnd::SwitchContent()
     list_->Model().SaveLayout();
     list_->SetGridType(ov::ToInt(kind));
     list_->show();
-    link_.SendEngine(p);
+    lists_.SendEngine(p);
 }
 
 void CJANWnd::Rebuild(ov::ListKind kind)
 {
     if (kind == ov::lists::kOpenOrders)
-        link_.OpenOrdersChanged();
+        screen_.OpenOrdersChanged();
     if (kind == ov::lists::kAccountAmounts && summary_->isVisible())
         summary_->Refresh();
     if (kind != Shown() || !IsListKind(kind))
         return;
     std::vector<ov::grid::RowPtr> rows;
     std::u16string codes;
-    for (ov::grid::AccountRow& row : link_.Rows(kind)) {
+    for (ov::grid::AccountRow& row : lists_.Rows(kind)) {
         codes += row.Text(0);
         codes += u'|';
         rows.push_back(ov::grid::MakeRow(std::move(row)));
@@ -478,8 +479,8 @@ void CJANWnd::Rebuild(ov::ListKind kind)
         summary_->Refresh();
     ov::Packet p(ov::kind::kBalanceQuotes);
     p.AddTag(ov::tag::SHCODES, ov::Packet::FreeText(codes));
-    link_.SendRelay(p);
-    link_.SetCodeList(codes);
+    relay_.SendRelay(p);
+    lists_.SetCodeList(codes);
 }
 
 void CJANWnd::RedrawRows()
@@ -487,7 +488,7 @@ void CJANWnd::RedrawRows()
     if (!IsListKind(Shown()) || !list_->isVisible())
         return;
     std::vector<ov::grid::RowPtr> rows;
-    for (ov::grid::AccountRow& row : link_.Rows(Shown()))
+    for (ov::grid::AccountRow& row : lists_.Rows(Shown()))
         rows.push_back(ov::grid::MakeRow(std::move(row)));
     list_->SetRows(std::move(rows), true);
 }
@@ -503,7 +504,7 @@ void CJANWnd::RedrawRecord(const std::u16string& key)
         if (!row || !RowHasKey(kind, *row, key))
             continue;
         // A record gone meanwhile keeps its row until the list's own rebuild.
-        if (auto fresh = link_.Row(kind, key))
+        if (auto fresh = lists_.Row(kind, key))
             list_->UpdateRow(static_cast<int>(r), ov::grid::MakeRow(std::move(*fresh)));
         return;
     }
@@ -511,7 +512,7 @@ void CJANWnd::RedrawRecord(const std::u16string& key)
 
 void CJANWnd::TakeChangedRecords()
 {
-    const std::vector<ChangedRecords::Key> keys = link_.TakeChanged();
+    const std::vector<ChangedRecords::Key> keys = lists_.TakeChanged();
     if (keys.empty())
         return;
     for (const ChangedRecords::Key& k : keys)

@@ -61,13 +61,16 @@ struct SummaryCell {
 // Row 1 then row 2, left to right.
 std::array<SummaryCell, 8> SummaryCells(const BalanceTotals& t);
 
-// What the pane may call of the program, implemented where the program wires it. GUI thread.
-class BalanceHost {
+// What the pane may call of the program, one interface a role, implemented where the program wires
+// it. GUI thread.
+
+// The engine link's account lists: the shown list, the rows, the changed records, the totals, and
+// the requests for them.
+class BalanceListsHost {
 public:
-    virtual ~BalanceHost() = default;
+    virtual ~BalanceListsHost() = default;
 
     virtual int SendEngine(const ov::Packet& p) = 0;  // CEngineLink::SendPacket
-    virtual int SendRelay(const ov::Packet& p) = 0;   // nothing goes out without a relay socket
     virtual ov::ListKind ShownList() = 0;             // the engine link's shown list
     virtual void SetShownList(ov::ListKind list) = 0;
     virtual void SetCodeList(std::u16string codes) = 0;
@@ -78,12 +81,42 @@ public:
     // The keys of the records changed since the last call (after UmBalanceRecords).
     virtual std::vector<ChangedRecords::Key> TakeChanged() = 0;
     virtual BalanceTotals Totals() = 0;
-    virtual int TradeDate() = 0;                // yyyymmdd
-    virtual std::u16string CurrentCode() = 0;   // the order entry's stock
-    virtual void OpenOrdersChanged() = 0;       // the modify / cancel panel's list anew
+};
+
+// The relay socket: the charts' and the holdings' quote requests.
+class BalanceRelayHost {
+public:
+    virtual ~BalanceRelayHost() = default;
+
+    virtual int SendRelay(const ov::Packet& p) = 0;  // nothing goes out without a relay socket
+};
+
+// The data hub: the list's stock master and the trading date.
+class BalanceStocksHost {
+public:
+    virtual ~BalanceStocksHost() = default;
+
     virtual ov::grid::GridHub& StockHub() = 0;  // the list's stock master, as long as the pane
-    virtual const WindowSeams* Seams() = 0;     // the chart and news windows; null: none
+    virtual int TradeDate() = 0;                // yyyymmdd
+};
+
+// The screen around the pane: the order entry, the main view, the chart and news windows.
+class BalanceScreenHost {
+public:
+    virtual ~BalanceScreenHost() = default;
+
+    virtual std::u16string CurrentCode() = 0;  // the order entry's stock
+    virtual void OpenOrdersChanged() = 0;      // the modify / cancel panel's list anew
+    virtual const WindowSeams* Seams() = 0;    // the chart and news windows; null: none
     virtual ovp::Hwnd MainView() = 0;
+};
+
+// The roles the pane is given.
+struct BalanceHosts {
+    BalanceListsHost& lists;
+    BalanceRelayHost& relay;
+    BalanceStocksHost& stocks;
+    BalanceScreenHost& screen;
 };
 
 // The tab bar: nine tabs in a row that scrolls sideways by 71 pixels.
@@ -143,7 +176,7 @@ private:
 
 class CJANWnd : public ovp::WidgetWindow, public BalanceSlot {
 public:
-    CJANWnd(BalanceHost& link, const ov::grid::LayoutFolders& folders, QWidget* parent);
+    CJANWnd(const BalanceHosts& hosts, const ov::grid::LayoutFolders& folders, QWidget* parent);
     ~CJANWnd() override;
 
     // BalanceSlot (the view's worker).
@@ -204,7 +237,10 @@ private:
     QWidget* Visible() const;
     void SendChartRequest(QWidget* chart, int chartId);
 
-    BalanceHost& link_;
+    BalanceListsHost& lists_;
+    BalanceRelayHost& relay_;
+    BalanceStocksHost& stocks_;
+    BalanceScreenHost& screen_;
     charts::BalanceCharts charts_;
     CJANMenuWnd* tabBar_;
     CJANSumWnd* summary_;

@@ -39,9 +39,11 @@ QString Fixed(const char* format, double v)
 
 }  // namespace
 
-COrderBuy::COrderBuy(OrderEntryHost& link, QWidget* parent) : ovp::WidgetWindow({}, "COrderBuy", parent), link_(link)
+COrderBuy::COrderBuy(const OrderPanelHosts& hosts, QWidget* parent)
+    : ovp::WidgetWindow({}, "COrderBuy", parent), stocks_(hosts.stocks), account_(hosts.account), screen_(hosts.screen),
+      popups_(hosts.popups)
 {
-    const QFont font = link_.Gulim9();
+    const QFont font = screen_.Gulim9();
     setFont(font);
     auto edit = [&](const QRect& r, const QColor& text = Qt::black) {
         auto* e = new ov::COVEdit(this);
@@ -79,18 +81,18 @@ COrderBuy::COrderBuy(OrderEntryHost& link, QWidget* parent) : ovp::WidgetWindow(
     };
 
     codePicker_ =
-        new ov::picker::CStkWnd(handle(), link_.MainFrame(), this, ov::IDB_PICKER_SEARCH, ov::IDB_PICKER_DROP);
+        new ov::picker::CStkWnd(handle(), screen_.MainFrame(), this, ov::IDB_PICKER_SEARCH, ov::IDB_PICKER_DROP);
     codePicker_->setGeometry(PanelRect(65, 9, 162, 29));
     margin_ = button(QStringLiteral("100"), kMargin, PanelRect(165, 9, 185, 29), QColor(149, 164, 61),
                      QColor(149, 164, 61), Qt::white);
     margin_->font = ovp::FaceFont(QStringLiteral("Arial"), 8);
-    namePicker_ = new ov::picker::CStkWnd(handle(), link_.MainFrame(), this);
+    namePicker_ = new ov::picker::CStkWnd(handle(), screen_.MainFrame(), this);
     namePicker_->setGeometry(PanelRect(187, 9, 274, 29));
     for (ov::picker::CStkWnd* picker : {codePicker_, namePicker_}) {
         // Tab moves the focus on, and a choice leaves the picker shown.
         picker->codeMode = 1;
         picker->Edit()->setFont(font);
-        link_.AddDropdownOwner(picker->handle());
+        screen_.AddDropdownOwner(picker->handle());
     }
     priceType_ = new ov::COVComboBox(this);
     priceType_->setGeometry(PanelRect(64, 38, 162, 58));
@@ -143,7 +145,7 @@ COrderBuy::COrderBuy(OrderEntryHost& link, QWidget* parent) : ovp::WidgetWindow(
     SelectCash(true);
     credit_->setEnabled(false);
     qty_->setText(QStringLiteral("0"));
-    WatchUnknownCodes(this, codePicker_, link_, [this] { ClearStock(); });
+    WatchUnknownCodes(this, codePicker_, stocks_, popups_, [this] { ClearStock(); });
     QObject::connect(qty_, &QLineEdit::textChanged, this, [this] { update(PanelRect(65, 120, 156, 135)); });
     QObject::connect(price_, &QLineEdit::textChanged, this, [this] { update(PanelRect(65, 120, 156, 135)); });
 }
@@ -243,9 +245,9 @@ std::int64_t COrderBuy::StepPrice(std::int64_t price, int direction) const
 
 std::int64_t COrderBuy::DefaultAmount() const
 {
-    const ov::Packet s = link_.Settings();
+    const ov::Packet s = screen_.Settings();
     if (s.GetTagInt64(ov::tag::WP, 0) == 1) {
-        const OrderEntryAmounts a = link_.Amounts();
+        const OrderEntryAmounts a = account_.Amounts();
         const std::int64_t base = s.GetTagInt64(ov::tag::BUYP, 0) == 1 ? a.buyable : a.estimatedAssets;
         return static_cast<std::int64_t>(static_cast<double>(base) *
                                          static_cast<double>(s.GetTagInt64(ov::tag::BJ, 10)) / 100.0);
@@ -258,7 +260,7 @@ void COrderBuy::SetData(std::shared_ptr<const ov::Packet> stock, bool reload)
     stock_ = std::move(stock);
     if (!stock_)
         return;
-    ReadTradingRecords(link_, stock_.get(), autoRecord_, closeRecord_);
+    ReadTradingRecords(account_, stock_.get(), autoRecord_, closeRecord_);
     update();
     if (!reload)
         return;
@@ -275,13 +277,13 @@ void COrderBuy::SetData(std::shared_ptr<const ov::Packet> stock, bool reload)
     } else {
         credit_->setEnabled(true);
     }
-    const OrderEntryQuote q = link_.Quote();
+    const OrderEntryQuote q = screen_.Quote();
     price_->setText(ov::Commas(q.price));
-    const ov::Packet s = link_.Settings();
+    const ov::Packet s = screen_.Settings();
     target_->setText(Fixed("%.1f", ov::ParseDouble(s.GetTag(ov::tag::TARGET, u"3"))));
     stop_->setText(Fixed("%.1f", ov::ParseDouble(s.GetTag(ov::tag::CUT, u"-3"))));
     // Back to a limit order only while the hub knows the state of the stock's market.
-    if (link_.MarketHasStatus(static_cast<int>(stock_->GetTagInt64(ov::tag::MARKET, 0)))) {
+    if (stocks_.MarketHasStatus(static_cast<int>(stock_->GetTagInt64(ov::tag::MARKET, 0)))) {
         priceType_->SetCurSelRedraw(0);
         market_->SetCheck(false);
         price_->EnableEdit(true);
@@ -313,7 +315,7 @@ void COrderBuy::OnPriceTypeChange()
         price_->setText(QStringLiteral("0"));
     } else {
         price_->EnableEdit(true);
-        price_->setText(ov::Commas(link_.Quote().price));
+        price_->setText(ov::Commas(screen_.Quote().price));
     }
     market_->SetCheck(row == 1);
 }
@@ -327,14 +329,14 @@ void COrderBuy::OnMarketBox()
     } else {
         priceType_->SetCurSelRedraw(0);
         price_->EnableEdit(true);
-        price_->setText(ov::Commas(link_.Quote().price));
+        price_->setText(ov::Commas(screen_.Quote().price));
     }
 }
 
 void COrderBuy::OnHoldTypeChange()
 {
     const int type = holdType_->currentIndex() + 1;
-    const ov::Packet s = link_.Settings();
+    const ov::Packet s = screen_.Settings();
     if (ov::IsPercentHold(type)) {
         hold_->EnableEdit(true);
         double v = -ov::ParseDouble(ovp::FromQString(target_->text()));
@@ -345,7 +347,7 @@ void COrderBuy::OnHoldTypeChange()
         hold_->setText(Fixed("%.2f", Round2(v)));
     } else if (ov::IsFixedPriceHold(type)) {
         hold_->EnableEdit(true);
-        const std::int64_t v = market_->GetCheck() ? (link_.Quote().bestOffer) : price_->GetInt64();
+        const std::int64_t v = market_->GetCheck() ? (screen_.Quote().bestOffer) : price_->GetInt64();
         hold_->setText(ov::Commas(v));
     } else {
         hold_->EnableEdit(false);
@@ -364,7 +366,7 @@ void COrderBuy::StepSpin(int id, int d)
         if (market_->GetCheck() || !stock_)
             return;
         const std::int64_t p = std::min(price_->GetInt64(), kMaxOrderPrice);
-        const std::int64_t quote = link_.Quote().price;
+        const std::int64_t quote = screen_.Quote().price;
         if (p == 0) {
             // An empty price first takes the quote; the step starts from there.
             price_->SetInt64(quote);
@@ -438,14 +440,14 @@ BuyContext COrderBuy::Context() const
 {
     BuyContext ctx;
     ctx.stock = stock_;
-    const OrderEntryQuote q = link_.Quote();
+    const OrderEntryQuote q = screen_.Quote();
     ctx.currentPrice = q.price;
     ctx.bestOffer = q.bestOffer;
-    const OrderEntryAmounts a = link_.Amounts();
+    const OrderEntryAmounts a = account_.Amounts();
     ctx.buyable = a.buyable;
     ctx.tradeDate = a.tradeDate;
     ctx.settings = &settings_;
-    ctx.holds = [this](std::u16string_view code, bool credit) { return link_.Holds(code, credit); };
+    ctx.holds = [this](std::u16string_view code, bool credit) { return account_.Holds(code, credit); };
     return ctx;
 }
 
@@ -458,7 +460,7 @@ void COrderBuy::Carry(const BuyStep& step)
         ov::Packet p(step.box == BuyStep::Box::Ok ? ov::kind::kConfirmOnly : ov::kind::kPlain);
         p.SetFreeTag(ov::tag::MSG, step.text);
         p.SetFreeTag(ov::tag::TIT, step.title);
-        link_.Message(p, this);
+        popups_.Message(p, this);
         ov::COVEdit* focus = step.focus == BuyStep::Focus::Price      ? price_
                              : step.focus == BuyStep::Focus::Quantity ? qty_
                                                                       : nullptr;
@@ -473,7 +475,7 @@ void COrderBuy::Carry(const BuyStep& step)
         return;
     case BuyStep::Kind::Query:
     case BuyStep::Kind::Send:
-        link_.SendEngine(step.packet);
+        account_.SendEngine(step.packet);
         return;
     case BuyStep::Kind::Confirm: {
         ov::Packet order = step.packet;
@@ -482,14 +484,14 @@ void COrderBuy::Carry(const BuyStep& step)
             CPopBuyConfirm popup(settings_, [this](const std::u16string& text) {
                 ov::Packet p(ov::kind::kConfirmOnly);
                 p.SetFreeTag(ov::tag::MSG, text);
-                link_.Message(p, this);
+                popups_.Message(p, this);
             });
             order_.confirming = true;
             result = popup.DoModalPacket(order, this, false);
             order_.confirming = false;
         }
         if (result == 1)
-            link_.SendEngine(BuyOrder::ConfirmAccepted(std::move(order)));
+            account_.SendEngine(BuyOrder::ConfirmAccepted(std::move(order)));
         return;
     }
     }
@@ -509,7 +511,7 @@ void COrderBuy::ClearStock()
 
 bool COrderBuy::StockShown()
 {
-    return PanelStockShown(this, link_, codePicker_, namePicker_, stock_.get(), [this] { ClearStock(); });
+    return PanelStockShown(this, stocks_, popups_, codePicker_, namePicker_, stock_.get(), [this] { ClearStock(); });
 }
 
 void COrderBuy::OnOrder()
@@ -517,19 +519,19 @@ void COrderBuy::OnOrder()
     // An order goes only for the stock the pickers show, never for one the panel held before.
     if (!StockShown())
         return;
-    settings_ = link_.Settings();
+    settings_ = screen_.Settings();
     Carry(order_.OnOrder(Inputs(), Context()));
 }
 
 void COrderBuy::QueryOrderableQty()
 {
-    settings_ = link_.Settings();
+    settings_ = screen_.Settings();
     Carry(order_.QueryOrderableQty(Inputs(), Context(), false));
 }
 
 void COrderBuy::OnOrderableAnswer(const ov::Packet& answer)
 {
-    settings_ = link_.Settings();
+    settings_ = screen_.Settings();
     const BuyOrder::Answer a = order_.OnOrderableAnswer(answer, Inputs(), Context());
     Carry(a.step);
     if (a.rerun)
@@ -549,8 +551,8 @@ void COrderBuy::RunQuantityPicker()
     }
     const std::int64_t price = price_->GetInt64();
     if (unit == u"BJ") {
-        const ov::Packet s = link_.Settings();
-        const OrderEntryAmounts a = link_.Amounts();
+        const ov::Packet s = screen_.Settings();
+        const OrderEntryAmounts a = account_.Amounts();
         const std::int64_t base = s.GetTagInt64(ov::tag::BUYP, 0) == 1 ? a.buyable : a.estimatedAssets;
         if (base == 0) {
             qty_->setText(QStringLiteral("0"));
@@ -578,7 +580,7 @@ void COrderBuy::RunPricePicker()
 {
     if (!stock_)
         return;
-    if (const auto price = RunPricePopup(this, pricePicker_, u"매수가선택", *stock_, link_.Quote().price))
+    if (const auto price = RunPricePopup(this, pricePicker_, u"매수가선택", *stock_, screen_.Quote().price))
         price_->setText(ov::Commas(*price));
 }
 
@@ -596,13 +598,13 @@ void COrderBuy::OnCommand(int id)
         break;
     case kAutoBuy:
     case kAutoTrade:
-        ovp::PostMessage(link_.MainView(), ov::link::UM_OPEN_AUTOTRADE, 0, 0);
+        ovp::PostMessage(screen_.MainView(), ov::link::UM_OPEN_AUTOTRADE, 0, 0);
         break;
     case kStrategy:
-        ovp::PostMessage(link_.MainView(), ov::link::UM_OPEN_STRATEGY, 0, 0);
+        ovp::PostMessage(screen_.MainView(), ov::link::UM_OPEN_STRATEGY, 0, 0);
         break;
     case kCloseTrade:
-        ovp::PostMessage(link_.MainView(), ov::link::UM_OPEN_CLOSE_TRADE, 0, 0);
+        ovp::PostMessage(screen_.MainView(), ov::link::UM_OPEN_CLOSE_TRADE, 0, 0);
         break;
     case kOrder:
         OnOrder();
@@ -618,7 +620,7 @@ void COrderBuy::OnCommand(int id)
         break;
     case kAddAmount: {
         const std::int64_t amount = DefaultAmount();
-        const std::int64_t price = link_.Quote().price;
+        const std::int64_t price = screen_.Quote().price;
         if (amount > 0 && price > 0)
             qty_->SetInt64(
                 std::min(std::clamp<std::int64_t>(qty_->GetInt64(), 0, kMaxOrderQty) + amount / price, kMaxOrderQty));
@@ -632,7 +634,7 @@ void COrderBuy::OnCommand(int id)
 ovp::LRESULT COrderBuy::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
 {
     return PanelWindowProc(
-        this, handle(), link_, codePicker_, [this](int id) { OnCommand(id); }, msg, wParam, lParam,
+        this, handle(), stocks_, screen_, popups_, codePicker_, [this](int id) { OnCommand(id); }, msg, wParam, lParam,
         [&] { return WidgetWindow::WindowProc(msg, wParam, lParam); });
 }
 
@@ -668,14 +670,14 @@ void COrderBuy::RefreshHoldInfo()
 {
     if (!stock_)
         return;
-    ReadTradingRecords(link_, stock_.get(), autoRecord_, closeRecord_);
+    ReadTradingRecords(account_, stock_.get(), autoRecord_, closeRecord_);
     update(HoldInfoRect(this));
 }
 
 void COrderBuy::DrawHoldInfo(QPainter& p)
 {
     // The live holding of the page's stock, never the view's old copy or another stock's.
-    const std::optional<CJanData> h = PanelHolding(link_, stock_.get());
+    const std::optional<CJanData> h = PanelHolding(screen_, account_, stock_.get());
     p.setPen(QColor(50, 50, 50));
     auto cell = [&](int x, int y, int w, const QString& text, const QColor& colour = QColor(50, 50, 50),
                     int align = Qt::AlignCenter) {
@@ -692,7 +694,7 @@ void COrderBuy::DrawHoldInfo(QPainter& p)
     }
     cell(73, 230, 60, ov::Commas(h->qty) + QStringLiteral("주"));
     cell(141, 230, 60, ov::Commas(h->avgPrice) + QStringLiteral("원"));
-    if (const std::optional<double> rate = HoldingRate(*h, link_)) {
+    if (const std::optional<double> rate = HoldingRate(*h, screen_)) {
         cell(209, 230, 60, ovp::ToQString(ov::FormatProfitRate(*rate)) + QStringLiteral("%"),
              ov::colors::SignColor(ov::colors::MoveOf(*rate), ov::colors::kFormRates));
     } else {

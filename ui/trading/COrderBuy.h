@@ -13,7 +13,7 @@
 #include "platform/window/WidgetWindow.h"
 #include "ui/core/slots/PaneSlots.h"
 #include "ui/trading/BuyOrder.h"
-#include "ui/trading/OrderEntryHost.h"
+#include "ui/trading/OrderEntryHosts.h"
 
 namespace ov {
 namespace picker {
@@ -57,7 +57,7 @@ public:
         kAddAmount = 129,
     };
 
-    COrderBuy(OrderEntryHost& link, QWidget* parent);
+    COrderBuy(const OrderPanelHosts& hosts, QWidget* parent);
 
     // The container's stock (its master entry); reload fills the fields anew.
     void SetData(std::shared_ptr<const ov::Packet> stock, bool reload);
@@ -109,7 +109,10 @@ private:
     // The next price on the stock's grid above (direction > 0) or below `price`.
     std::int64_t StepPrice(std::int64_t price, int direction) const;
 
-    OrderEntryHost& link_;
+    OrderStocksHost& stocks_;
+    OrderAccountHost& account_;
+    OrderScreenHost& screen_;
+    OrderPopupsHost& popups_;
     std::shared_ptr<const ov::Packet> stock_;
     ov::Packet settings_{ov::kind::kPlain};
     BuyOrder order_;

@@ -34,21 +34,22 @@ const QColor kModifyPanel(216, 224, 195);
 // The stock master as the order list's clicks need it.
 class COrderModify::Hub final : public ov::grid::GridHub {
 public:
-    explicit Hub(OrderEntryHost& link) : link_(link) {}
+    explicit Hub(OrderStocksHost& stocks) : stocks_(stocks) {}
     std::shared_ptr<const ov::Packet> FindStock(std::u16string_view code) const override
     {
-        return link_.FindStock(code);
+        return stocks_.FindStock(code);
     }
     bool IsFavorite(std::u16string_view) const override { return false; }
     bool IsClosePriceStock(std::u16string_view) const override { return false; }
     void SetContextStock(std::u16string_view, int) override {}
 
 private:
-    OrderEntryHost& link_;
+    OrderStocksHost& stocks_;
 };
 
-COrderModify::COrderModify(OrderEntryHost& link, QWidget* parent)
-    : ovp::WidgetWindow({}, "COrderModify", parent), link_(link), hub_(std::make_unique<Hub>(link))
+COrderModify::COrderModify(const OrderPanelHosts& hosts, QWidget* parent)
+    : ovp::WidgetWindow({}, "COrderModify", parent), stocks_(hosts.stocks), account_(hosts.account),
+      screen_(hosts.screen), popups_(hosts.popups), hub_(std::make_unique<Hub>(hosts.stocks))
 {
     const QFont font = ovp::FaceFont(QStringLiteral("굴림"), 9);
     setFont(font);
@@ -57,8 +58,8 @@ COrderModify::COrderModify(OrderEntryHost& link, QWidget* parent)
     auto button = [&](const QString& text, int id, const QRect& r, const QColor& face, const QColor& border,
                       const QColor& textColor) { return make.Button(text, id, r, face, border, textColor); };
     auto check = [&](const QString& text, int id, const QRect& r) { return make.Check(text, id, r, 0); };
-    std::tie(codePicker_, namePicker_) = make.StockPickers(link_);
-    WatchUnknownCodes(this, codePicker_, link_, [this] { ClearStock(); });
+    std::tie(codePicker_, namePicker_) = make.StockPickers(screen_);
+    WatchUnknownCodes(this, codePicker_, stocks_, popups_, [this] { ClearStock(); });
     orderNo_ = edit(PanelRect(65, 38, 172, 58));
     orderNo_->setReadOnly(true);
     qty_ = edit(PanelRect(65, 67, 152, 87));
@@ -84,7 +85,7 @@ COrderModify::COrderModify(OrderEntryHost& link, QWidget* parent)
     list_->Model().kind = ov::grid::kKindAccount;
     list_->SetGridType(ov::grid::kSubModifyOrders);
     list_->setFont(font);
-    list_->mainView = link_.MainView();
+    list_->mainView = screen_.MainView();
     list_->parentWindow = handle();
     SetBadgeImages(*list_);
     // The panel's greens: the list's background and sorted column, its chosen row and header.
@@ -140,7 +141,7 @@ SpinArrows* COrderModify::Spin(int id) const
 
 std::int64_t COrderModify::QuotePrice() const
 {
-    return link_.Quote().price;
+    return screen_.Quote().price;
 }
 
 void COrderModify::SetStockTexts(const std::u16string& code, const std::u16string& name)
@@ -167,7 +168,7 @@ void COrderModify::FillOrderList()
     std::vector<ov::grid::RowPtr> rows;
     const std::int64_t chosen = selected_ ? selected_->Int64(1) : 0;
     bool chosenOpen = false;
-    for (ov::grid::AccountRow& row : link_.OpenOrders()) {
+    for (ov::grid::AccountRow& row : account_.OpenOrders()) {
         chosenOpen = chosenOpen || (chosen != 0 && row.Int64(1) == chosen);
         rows.push_back(ov::grid::MakeRow(std::move(row)));
     }
@@ -182,11 +183,11 @@ void COrderModify::FillOrderList()
 void COrderModify::SayNoOrderChosen()
 {
     if (droppedOrderNo_ != 0 && droppedGone_)
-        SayOrderError(link_, this,
+        SayOrderError(popups_, this,
                       u"주문번호 " + QString::number(droppedOrderNo_).toStdU16String() +
                           u" 은(는) 이미 체결되었거나 취소되어 정정/취소할 수 없습니다.");
     else
-        SayOrderError(link_, this, u"정정/취소할 주문을 미체결 목록에서 선택하세요.");
+        SayOrderError(popups_, this, u"정정/취소할 주문을 미체결 목록에서 선택하세요.");
 }
 
 void COrderModify::ClearOrder()
@@ -263,7 +264,7 @@ ModifyContext COrderModify::Context(const ov::Packet& settings) const
 
 void COrderModify::Carry(const OrderStep& step, bool modify)
 {
-    CarryOrderStep(step, link_, this, price_, qty_, [this, modify](ov::Packet& order) {
+    CarryOrderStep(step, account_, popups_, this, price_, qty_, [this, modify](ov::Packet& order) {
         if (modify) {
             CPopModifyConfirm popup;
             return popup.DoModalPacket(order, this, false);
@@ -283,7 +284,7 @@ void COrderModify::ClearStock()
 
 bool COrderModify::StockShown()
 {
-    return PanelStockShown(this, link_, codePicker_, namePicker_, stock_.get(), [this] { ClearStock(); });
+    return PanelStockShown(this, stocks_, popups_, codePicker_, namePicker_, stock_.get(), [this] { ClearStock(); });
 }
 
 void COrderModify::OnModifyOrder()
@@ -292,7 +293,7 @@ void COrderModify::OnModifyOrder()
         return SayNoOrderChosen();
     if (!StockShown())
         return;
-    const ov::Packet settings = link_.Settings();
+    const ov::Packet settings = screen_.Settings();
     Carry(ModifyOnOrder(Inputs(), Context(settings)), true);
 }
 
@@ -302,7 +303,7 @@ void COrderModify::OnCancelOrder()
         return SayNoOrderChosen();
     if (!StockShown())
         return;
-    const ov::Packet settings = link_.Settings();
+    const ov::Packet settings = screen_.Settings();
     Carry(CancelOnOrder(Inputs(), Context(settings)), false);
 }
 
@@ -341,7 +342,7 @@ void COrderModify::OnCommand(int id)
 ovp::LRESULT COrderModify::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
 {
     return PanelWindowProc(
-        this, handle(), link_, codePicker_, [this](int id) { OnCommand(id); }, msg, wParam, lParam,
+        this, handle(), stocks_, screen_, popups_, codePicker_, [this](int id) { OnCommand(id); }, msg, wParam, lParam,
         [&] { return WidgetWindow::WindowProc(msg, wParam, lParam); });
 }
 

@@ -13,7 +13,7 @@
 #include "common/packet/Packet.h"
 #include "common/ui/grid/GridRecords.h"
 #include "platform/window/WidgetWindow.h"
-#include "ui/trading/OrderEntryHost.h"
+#include "ui/trading/OrderEntryHosts.h"
 #include "ui/trading/SellOrder.h"
 
 namespace ov {
@@ -49,7 +49,7 @@ public:
         kMarketBox = 128,
     };
 
-    COrderModify(OrderEntryHost& link, QWidget* parent);
+    COrderModify(const OrderPanelHosts& hosts, QWidget* parent);
     ~COrderModify() override;
 
     // The engine link's open orders anew; no order stays chosen.
@@ -98,7 +98,10 @@ private:
     void StepSpin(int id, int direction);
     std::int64_t QuotePrice() const;
 
-    OrderEntryHost& link_;
+    OrderStocksHost& stocks_;
+    OrderAccountHost& account_;
+    OrderScreenHost& screen_;
+    OrderPopupsHost& popups_;
     std::unique_ptr<Hub> hub_;
     std::shared_ptr<const ov::Packet> stock_;
     std::optional<ov::grid::AccountRow> selected_;

@@ -36,7 +36,9 @@ const QColor kInfo(230, 238, 245);
 
 }  // namespace
 
-COrderSell::COrderSell(OrderEntryHost& link, QWidget* parent) : ovp::WidgetWindow({}, "COrderSell", parent), link_(link)
+COrderSell::COrderSell(const OrderPanelHosts& hosts, QWidget* parent)
+    : ovp::WidgetWindow({}, "COrderSell", parent), stocks_(hosts.stocks), account_(hosts.account),
+      screen_(hosts.screen), popups_(hosts.popups)
 {
     const QFont font = ovp::FaceFont(QStringLiteral("굴림"), 9);
     setFont(font);
@@ -54,8 +56,8 @@ COrderSell::COrderSell(OrderEntryHost& link, QWidget* parent) : ovp::WidgetWindo
     };
     const QColor grey(237, 237, 237), greyBorder(119, 119, 119), light(241, 241, 241), lightBorder(91, 91, 91);
 
-    std::tie(codePicker_, namePicker_) = make.StockPickers(link_);
-    WatchUnknownCodes(this, codePicker_, link_, [this] { ClearStock(); });
+    std::tie(codePicker_, namePicker_) = make.StockPickers(screen_);
+    WatchUnknownCodes(this, codePicker_, stocks_, popups_, [this] { ClearStock(); });
     qty_ = edit(PanelRect(65, 67, 161, 87));
     price_ = edit(PanelRect(65, 96, 161, 116));
     qtySpin_ = new SpinArrows(this, [this](int d) { StepSpin(121, d); });
@@ -146,7 +148,7 @@ void COrderSell::SetPrice(int price)
 
 std::int64_t COrderSell::QuotePrice() const
 {
-    return link_.Quote().price;
+    return screen_.Quote().price;
 }
 
 void COrderSell::SetData(std::shared_ptr<const ov::Packet> stock, bool reload)
@@ -154,14 +156,14 @@ void COrderSell::SetData(std::shared_ptr<const ov::Packet> stock, bool reload)
     stock_ = std::move(stock);
     if (!stock_)
         return;
-    ReadTradingRecords(link_, stock_.get(), autoRecord_, closeRecord_);
+    ReadTradingRecords(account_, stock_.get(), autoRecord_, closeRecord_);
     // The view's holding, when it is one of this stock; a loan chosen in the list stays chosen
     // until the next reload.
     if (reload || !holding_) {
-        holding_ = PanelHolding(link_, stock_.get());
+        holding_ = PanelHolding(screen_, account_, stock_.get());
     } else {
         // The same holding's newest figures.
-        const auto balances = link_.Balances();
+        const auto balances = account_.Balances();
         const auto found = balances.find(holding_->Key());
         holding_ = found != balances.end() ? std::optional(found->second) : std::nullopt;
     }
@@ -177,7 +179,7 @@ void COrderSell::SetData(std::shared_ptr<const ov::Packet> stock, bool reload)
     if (holding_) {
         // The stock's loans, oldest first.
         std::set<int> dates;
-        for (const auto& [key, b] : link_.Balances())
+        for (const auto& [key, b] : account_.Balances())
             if (b.code == holding_->code && b.loanDate > 0)
                 dates.insert(b.loanDate);
         for (int d : dates)
@@ -242,7 +244,7 @@ void COrderSell::ChooseLoanDate(int row)
     loanDate_->SetCurSelRedraw(row);
     if (loanDate_->count() == 0 || row < 0 || !stock_)
         return;
-    const auto balances = link_.Balances();
+    const auto balances = account_.Balances();
     const auto found =
         balances.find(stock_->GetTag(ov::tag::SHCODE) + u"_" + ovp::FromQString(loanDate_->itemText(row)));
     if (found == balances.end())
@@ -282,9 +284,9 @@ SellContext COrderSell::Context() const
     SellContext ctx;
     ctx.stock = stock_;
     ctx.holding = holding_;
-    ctx.balances = link_.Balances();
+    ctx.balances = account_.Balances();
     // The book's quote: its price and its best bid, at which a market sale is estimated.
-    const OrderEntryQuote q = link_.Quote();
+    const OrderEntryQuote q = screen_.Quote();
     ctx.currentPrice = q.price;
     ctx.bestBid = q.bestBid;
     return ctx;
@@ -305,7 +307,7 @@ void COrderSell::ClearStock()
 
 bool COrderSell::StockShown()
 {
-    return PanelStockShown(this, link_, codePicker_, namePicker_, stock_.get(), [this] { ClearStock(); });
+    return PanelStockShown(this, stocks_, popups_, codePicker_, namePicker_, stock_.get(), [this] { ClearStock(); });
 }
 
 void COrderSell::OnOrder()
@@ -313,9 +315,9 @@ void COrderSell::OnOrder()
     if (!StockShown())
         return;
     SellContext ctx = Context();
-    const ov::Packet settings = link_.Settings();
+    const ov::Packet settings = screen_.Settings();
     ctx.settings = &settings;
-    CarryOrderStep(SellOnOrder(Inputs(), ctx), link_, this, price_, qty_, [this](ov::Packet& order) {
+    CarryOrderStep(SellOnOrder(Inputs(), ctx), account_, popups_, this, price_, qty_, [this](ov::Packet& order) {
         CPopSellConfirm popup;
         return popup.DoModalPacket(order, this, false);
     });
@@ -348,7 +350,7 @@ void COrderSell::RunQuantityPicker()
 
 void COrderSell::RunPricePicker()
 {
-    const auto master = link_.FindStock(ovp::FromQString(codePicker_->GetText()));
+    const auto master = stocks_.FindStock(ovp::FromQString(codePicker_->GetText()));
     if (!master)
         return;
     if (const auto price = RunPricePopup(this, pricePicker_, u"매도가선택", *master, QuotePrice()))
@@ -383,13 +385,13 @@ void COrderSell::OnCommand(int id)
         RunPricePicker();
         break;
     case kStrategy:
-        ovp::PostMessage(link_.MainView(), ov::link::UM_OPEN_STRATEGY, 0, 0);
+        ovp::PostMessage(screen_.MainView(), ov::link::UM_OPEN_STRATEGY, 0, 0);
         break;
     case kAutoTrade:
-        ovp::PostMessage(link_.MainView(), ov::link::UM_OPEN_AUTOTRADE, 0, 0);
+        ovp::PostMessage(screen_.MainView(), ov::link::UM_OPEN_AUTOTRADE, 0, 0);
         break;
     case kCloseTrade:
-        ovp::PostMessage(link_.MainView(), ov::link::UM_OPEN_CLOSE_TRADE, 0, 0);
+        ovp::PostMessage(screen_.MainView(), ov::link::UM_OPEN_CLOSE_TRADE, 0, 0);
         break;
     default:
         break;
@@ -399,7 +401,7 @@ void COrderSell::OnCommand(int id)
 ovp::LRESULT COrderSell::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
 {
     return PanelWindowProc(
-        this, handle(), link_, codePicker_, [this](int id) { OnCommand(id); }, msg, wParam, lParam,
+        this, handle(), stocks_, screen_, popups_, codePicker_, [this](int id) { OnCommand(id); }, msg, wParam, lParam,
         [&] { return WidgetWindow::WindowProc(msg, wParam, lParam); });
 }
 
@@ -427,7 +429,7 @@ void COrderSell::RefreshHoldInfo()
 {
     if (!stock_)
         return;
-    ReadTradingRecords(link_, stock_.get(), autoRecord_, closeRecord_);
+    ReadTradingRecords(account_, stock_.get(), autoRecord_, closeRecord_);
     update(HoldInfoRect(this));
 }
 
@@ -454,7 +456,7 @@ void COrderSell::DrawHoldInfo(QPainter& p)
     cell(73, 230, 60, ov::Commas(h.qty, true) + QStringLiteral("주"));
     cell(141, 230, 60, ov::Commas(h.avgPrice, true) + QStringLiteral("원"));
     // No average price, no rate: the rate is drawn only over a price above 0, at the live price.
-    if (const std::optional<double> rate = HoldingRate(h, link_)) {
+    if (const std::optional<double> rate = HoldingRate(h, screen_)) {
         cell(209, 230, 60, ovp::ToQString(ov::FormatProfitRate(*rate)) + QStringLiteral("%"),
              ov::colors::SignColor(ov::colors::MoveOf(*rate), ov::colors::kFormRates), Qt::AlignCenter, false);
     } else {

@@ -11,7 +11,7 @@
 
 #include "common/packet/Packet.h"
 #include "platform/window/WidgetWindow.h"
-#include "ui/trading/OrderEntryHost.h"
+#include "ui/trading/OrderEntryHosts.h"
 #include "ui/trading/SellOrder.h"
 
 namespace ov {
@@ -51,7 +51,7 @@ public:
         kMargin = 127,
     };
 
-    COrderSell(OrderEntryHost& link, QWidget* parent);
+    COrderSell(const OrderPanelHosts& hosts, QWidget* parent);
 
     // The container's stock; reload fills the form anew from the view's holding.
     void SetData(std::shared_ptr<const ov::Packet> stock, bool reload);
@@ -97,7 +97,10 @@ private:
     void DrawHoldInfo(class QPainter& p);
     std::int64_t QuotePrice() const;
 
-    OrderEntryHost& link_;
+    OrderStocksHost& stocks_;
+    OrderAccountHost& account_;
+    OrderScreenHost& screen_;
+    OrderPopupsHost& popups_;
     std::shared_ptr<const ov::Packet> stock_;
     std::optional<CJanData> holding_;
     // The stock's automatic-trading and close-price-trading records as the last SetData read them.

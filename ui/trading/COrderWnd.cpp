@@ -37,11 +37,11 @@ const Tab kTabs[3] = {
 
 }  // namespace
 
-COrderWnd::COrderWnd(OrderEntryHost& link, QWidget* parent)
-    : ovp::WidgetWindow({}, "COrderWnd", parent), link_(link), buy_(new COrderBuy(link_, this))
+COrderWnd::COrderWnd(const OrderPanelHosts& hosts, OrderRelayHost& relay, QWidget* parent)
+    : ovp::WidgetWindow({}, "COrderWnd", parent), hosts_(hosts), relay_(relay), buy_(new COrderBuy(hosts_, this))
 {
     // The strip's font: the program's Gulim at 10 points, bold.
-    tabFont_ = link_.Gulim9();
+    tabFont_ = hosts_.screen.Gulim9();
     tabFont_.setPointSize(10);
     tabFont_.setWeight(QFont::Bold);
     buy_->setGeometry(0, kStripHeight, width(), std::max(0, height() - kStripHeight));
@@ -64,8 +64,8 @@ void COrderWnd::MakeHiddenPanels()
 {
     if (sell_)
         return;
-    sell_ = new COrderSell(link_, this);
-    modify_ = new COrderModify(link_, this);
+    sell_ = new COrderSell(hosts_, this);
+    modify_ = new COrderModify(hosts_, this);
     sell_->hide();
     modify_->hide();
 }
@@ -172,11 +172,11 @@ void COrderWnd::SetStock(std::shared_ptr<const ov::Packet> stock, bool refresh)
         lastPassed_ = stock;
         // A short record (a recent-list entry) stands for its master entry.
         if (!stock->Has(ov::tag::UPLMTPRICE))
-            if (auto master = link_.FindStock(stock->GetTag(ov::tag::SHCODE)))
+            if (auto master = hosts_.stocks.FindStock(stock->GetTag(ov::tag::SHCODE)))
                 curStock_ = std::move(master);
-        if (link_.HasRelay()) {
-            link_.SendRelay(StockSnapshotRequest(*stock, old));
-            link_.AddRecent(*stock);
+        if (relay_.HasRelay()) {
+            relay_.SendRelay(StockSnapshotRequest(*stock, old));
+            hosts_.stocks.AddRecent(*stock);
         }
         ShowStockTexts(*stock);
     } else if (curStock_ && (!buy_->Stock() || !sell_->Stock() || !modify_->Stock())) {
@@ -208,7 +208,7 @@ void COrderWnd::RefreshPanels(const ov::Packet& stock)
 
 void COrderWnd::Reload(const std::u16string& code)
 {
-    if (!link_.Running())
+    if (!hosts_.account.Running())
         return;
     if (!curStock_ || curStock_->GetTag(ov::tag::SHCODE) != code)
         return;
@@ -221,15 +221,15 @@ void COrderWnd::Reload(const std::u16string& code)
 void COrderWnd::InitPanels()
 {
     Modify()->FillOrderList();
-    const auto recent = link_.Recent();
-    const auto byName = link_.StocksByName();
+    const auto recent = hosts_.stocks.Recent();
+    const auto byName = hosts_.stocks.StocksByName();
     buy_->SetPickerLists(byName, recent);
     sell_->SetPickerLists(byName, recent);
     modify_->SetPickerLists(byName, recent);
     if (!GetCurrentCode().empty())
         return;
     const std::u16string code = recent.empty() ? u"005930" : recent.back()->GetTag(ov::tag::SHCODE);
-    if (auto master = link_.FindStock(code))
+    if (auto master = hosts_.stocks.FindStock(code))
         ovp::Post<ov::picker::UmPickerSelect>(
             buy_->handle(), 0, std::make_unique<ov::picker::PickedStock>(ov::picker::PickedStock{master}));
 }

@@ -21,7 +21,7 @@
 #include "common/packet/Packet.h"
 #include "platform/window/WidgetWindow.h"
 #include "ui/core/slots/PaneSlots.h"
-#include "ui/trading/OrderEntryHost.h"
+#include "ui/trading/OrderEntryHosts.h"
 
 namespace ovui {
 
@@ -33,7 +33,8 @@ class COrderWnd : public ovp::WidgetWindow, public OrderEntrySlot {
 public:
     static constexpr int kStripHeight = 25;
 
-    COrderWnd(OrderEntryHost& link, QWidget* parent);
+    // The panels' roles, handed on to them; the relay for the stock's snapshot requests.
+    COrderWnd(const OrderPanelHosts& hosts, OrderRelayHost& relay, QWidget* parent);
     ~COrderWnd() override;
 
     void SetStock(std::shared_ptr<const ov::Packet> stock, bool refresh) override;
@@ -70,7 +71,8 @@ private:
     void ShowStockTexts(const ov::Packet& stock);
     QWidget* Panel(int tab);
 
-    OrderEntryHost& link_;
+    const OrderPanelHosts hosts_;
+    OrderRelayHost& relay_;
     COrderBuy* buy_;
     COrderSell* sell_ = nullptr;
     COrderModify* modify_ = nullptr;

@@ -69,16 +69,16 @@ ov::COVCheckbox* PanelControls::Check(const QString& text, int id, const QRect& 
     return c;
 }
 
-std::pair<ov::picker::CStkWnd*, ov::picker::CStkWnd*> PanelControls::StockPickers(OrderEntryHost& link) const
+std::pair<ov::picker::CStkWnd*, ov::picker::CStkWnd*> PanelControls::StockPickers(OrderScreenHost& screen) const
 {
-    auto* code = new ov::picker::CStkWnd(owner, link.MainFrame(), panel, ov::IDB_PICKER_SEARCH, ov::IDB_PICKER_DROP);
+    auto* code = new ov::picker::CStkWnd(owner, screen.MainFrame(), panel, ov::IDB_PICKER_SEARCH, ov::IDB_PICKER_DROP);
     code->setGeometry(PanelRect(65, 9, 162, 29));
-    auto* name = new ov::picker::CStkWnd(owner, link.MainFrame(), panel);
+    auto* name = new ov::picker::CStkWnd(owner, screen.MainFrame(), panel);
     name->setGeometry(PanelRect(187, 9, 274, 29));
     for (ov::picker::CStkWnd* picker : {code, name}) {
         picker->codeMode = 1;
         picker->Edit()->setFont(font);
-        link.AddDropdownOwner(picker->handle());
+        screen.AddDropdownOwner(picker->handle());
     }
     return {code, name};
 }
@@ -107,7 +107,7 @@ std::u16string UnknownCode(const std::u16string& code)
 }  // namespace
 
 PanelStockCheck CheckPanelStock(std::u16string_view codeText, std::u16string_view nameText, const ov::Packet* stock,
-                                OrderEntryHost& link)
+                                OrderStocksHost& stocks)
 {
     PanelStockCheck c;
     const std::u16string code(codeText);
@@ -115,7 +115,7 @@ PanelStockCheck CheckPanelStock(std::u16string_view codeText, std::u16string_vie
         c.shown = true;
         return c;
     }
-    if (!code.empty() && !link.FindStock(code)) {
+    if (!code.empty() && !stocks.FindStock(code)) {
         c.unknown = true;
         c.message = UnknownCode(code);
         return c;
@@ -124,44 +124,45 @@ PanelStockCheck CheckPanelStock(std::u16string_view codeText, std::u16string_vie
     return c;
 }
 
-bool PanelStockShown(QWidget* panel, OrderEntryHost& link, const ov::picker::CStkWnd* codePicker,
-                     const ov::picker::CStkWnd* namePicker, const ov::Packet* stock, const std::function<void()>& clear)
+bool PanelStockShown(QWidget* panel, OrderStocksHost& stocks, OrderPopupsHost& popups,
+                     const ov::picker::CStkWnd* codePicker, const ov::picker::CStkWnd* namePicker,
+                     const ov::Packet* stock, const std::function<void()>& clear)
 {
     const PanelStockCheck c =
-        CheckPanelStock(codePicker->GetText().toStdU16String(), namePicker->GetText().toStdU16String(), stock, link);
+        CheckPanelStock(codePicker->GetText().toStdU16String(), namePicker->GetText().toStdU16String(), stock, stocks);
     if (c.unknown)
         clear();
     if (!c.shown)
-        SayOrderError(link, panel, c.message);
+        SayOrderError(popups, panel, c.message);
     return c.shown;
 }
 
-void WatchUnknownCodes(QWidget* panel, ov::picker::CStkWnd* codePicker, OrderEntryHost& link,
-                       std::function<void()> clear)
+void WatchUnknownCodes(QWidget* panel, ov::picker::CStkWnd* codePicker, OrderStocksHost& stocks,
+                       OrderPopupsHost& popups, std::function<void()> clear)
 {
     QObject::connect(codePicker->Edit(), &QLineEdit::textEdited, panel,
-                     [panel, codePicker, &link, clear = std::move(clear)](const QString& typed) {
+                     [panel, codePicker, &stocks, &popups, clear = std::move(clear)](const QString& typed) {
                          const std::u16string code = typed.trimmed().toStdU16String();
-                         if (code.size() != 6 || link.FindStock(code))
+                         if (code.size() != 6 || stocks.FindStock(code))
                              return;
                          clear();
                          // Told once the typing has been handled: the picker still filters its list.
-                         QTimer::singleShot(0, panel, [panel, codePicker, &link, code] {
+                         QTimer::singleShot(0, panel, [panel, codePicker, &popups, code] {
                              if (codePicker->GetText().trimmed().toStdU16String() == code)
-                                 SayOrderError(link, panel, UnknownCode(code));
+                                 SayOrderError(popups, panel, UnknownCode(code));
                          });
                      });
 }
 
-std::optional<CJanData> PanelHolding(OrderEntryHost& link, const ov::Packet* stock)
+std::optional<CJanData> PanelHolding(OrderScreenHost& screen, OrderAccountHost& account, const ov::Packet* stock)
 {
     if (!stock)
         return std::nullopt;
     const std::u16string code = stock->GetTag(ov::tag::SHCODE);
-    std::optional<CJanData> chosen = link.Quote().holding;
+    std::optional<CJanData> chosen = screen.Quote().holding;
     if (chosen && chosen->code != code)
         chosen.reset();
-    const auto balances = link.Balances();
+    const auto balances = account.Balances();
     if (chosen)
         if (const auto it = balances.find(chosen->Key()); it != balances.end())
             return it->second;
@@ -171,11 +172,11 @@ std::optional<CJanData> PanelHolding(OrderEntryHost& link, const ov::Packet* sto
     return std::nullopt;
 }
 
-std::optional<double> HoldingRate(const CJanData& holding, OrderEntryHost& link)
+std::optional<double> HoldingRate(const CJanData& holding, OrderScreenHost& screen)
 {
     if (holding.avgPrice <= 0)
         return std::nullopt;
-    std::int64_t price = link.Quote().price;
+    std::int64_t price = screen.Quote().price;
     if (price <= 0)
         price = holding.quote.price;
     if (price <= 0)
@@ -183,12 +184,12 @@ std::optional<double> HoldingRate(const CJanData& holding, OrderEntryHost& link)
     return static_cast<double>(price - holding.avgPrice) * 100.0 / static_cast<double>(holding.avgPrice);
 }
 
-void ReadTradingRecords(OrderEntryHost& link, const ov::Packet* stock, std::optional<CMMData>& autoTrade,
+void ReadTradingRecords(OrderAccountHost& account, const ov::Packet* stock, std::optional<CMMData>& autoTrade,
                         std::optional<CMMData>& closeTrade)
 {
     const std::u16string code = stock ? stock->GetTag(ov::tag::SHCODE) : std::u16string();
-    autoTrade = stock ? link.AutoTrade(code) : std::nullopt;
-    closeTrade = stock ? link.CloseTrade(code) : std::nullopt;
+    autoTrade = stock ? account.AutoTrade(code) : std::nullopt;
+    closeTrade = stock ? account.CloseTrade(code) : std::nullopt;
 }
 
 QRect HoldInfoRect(const QWidget* panel)
@@ -241,16 +242,16 @@ void KeepPriceSeparators(QLineEdit* field)
     });
 }
 
-void SayOrderError(OrderEntryHost& link, QWidget* panel, const std::u16string& text)
+void SayOrderError(OrderPopupsHost& popups, QWidget* panel, const std::u16string& text)
 {
     ov::Packet p(ov::kind::kConfirmOnly);
     p.SetFreeTag(ov::tag::MSG, text);
     p.SetFreeTag(ov::tag::TIT, u"주문에러");
-    link.Message(p, panel);
+    popups.Message(p, panel);
 }
 
-void CarryOrderStep(const OrderStep& step, OrderEntryHost& link, QWidget* panel, ov::COVEdit* priceField,
-                    ov::COVEdit* qtyField, const std::function<int(ov::Packet&)>& confirm)
+void CarryOrderStep(const OrderStep& step, OrderAccountHost& account, OrderPopupsHost& popups, QWidget* panel,
+                    ov::COVEdit* priceField, ov::COVEdit* qtyField, const std::function<int(ov::Packet&)>& confirm)
 {
     switch (step.kind) {
     case OrderStep::Kind::Message: {
@@ -258,7 +259,7 @@ void CarryOrderStep(const OrderStep& step, OrderEntryHost& link, QWidget* panel,
             ov::Packet p(ov::kind::kConfirmOnly);
             p.SetFreeTag(ov::tag::MSG, step.text);
             p.SetFreeTag(ov::tag::TIT, step.title);
-            link.Message(p, panel);
+            popups.Message(p, panel);
         }
         ov::COVEdit* focus = step.focus == OrderStep::Focus::Price      ? priceField
                              : step.focus == OrderStep::Focus::Quantity ? qtyField
@@ -272,18 +273,19 @@ void CarryOrderStep(const OrderStep& step, OrderEntryHost& link, QWidget* panel,
     case OrderStep::Kind::Confirm: {
         ov::Packet order = step.packet;
         if (confirm(order) == 1)
-            link.SendEngine(ForEngine(std::move(order)));
+            account.SendEngine(ForEngine(std::move(order)));
         return;
     }
     case OrderStep::Kind::Send:
-        link.SendEngine(step.packet);
+        account.SendEngine(step.packet);
         return;
     default:
         return;
     }
 }
 
-ovp::LRESULT PanelWindowProc(QWidget* panel, ovp::Hwnd self, OrderEntryHost& link, const QWidget* codeField,
+ovp::LRESULT PanelWindowProc(QWidget* panel, ovp::Hwnd self, OrderStocksHost& stocks, OrderScreenHost& screen,
+                             OrderPopupsHost& popups, const QWidget* codeField,
                              const std::function<void(int)>& onCommand, ovp::UINT msg, ovp::WPARAM wParam,
                              ovp::LPARAM lParam, const std::function<ovp::LRESULT()>& fallback)
 {
@@ -296,8 +298,8 @@ ovp::LRESULT PanelWindowProc(QWidget* panel, ovp::Hwnd self, OrderEntryHost& lin
         const QPoint at = panel->mapToGlobal(codeField->geometry().topRight());
         p.AddTagInt64(ov::tag::XX, at.x());
         p.AddTagInt64(ov::tag::YY, at.y());
-        if (link.StockSearch(p, panel) == 1)
-            if (auto master = link.FindStock(p.GetTag(ov::tag::SHCODE)))
+        if (popups.StockSearch(p, panel) == 1)
+            if (auto master = stocks.FindStock(p.GetTag(ov::tag::SHCODE)))
                 ovp::Post<ov::picker::UmPickerSelect>(
                     self, 0, std::make_unique<ov::picker::PickedStock>(ov::picker::PickedStock{master}));
         return 0;
@@ -306,7 +308,7 @@ ovp::LRESULT PanelWindowProc(QWidget* panel, ovp::Hwnd self, OrderEntryHost& lin
         .On<ov::picker::UmPickerSelect>([&](ovp::WPARAM w, std::unique_ptr<ov::picker::PickedStock> picked) {
             // The main view makes the stock current; the panel only passes it on.
             if (picked->stock)
-                ovp::Post<ov::grid::UmSelectStock>(link.MainView(), w,
+                ovp::Post<ov::grid::UmSelectStock>(screen.MainView(), w,
                                                    std::make_unique<ov::grid::GridMessage>(ov::grid::GridMessage{
                                                        picked->stock, nullptr, static_cast<int>(picked->tag)}));
         })

@@ -15,7 +15,7 @@
 #include <QRect>
 
 #include "common/packet/Packet.h"
-#include "ui/trading/OrderEntryHost.h"
+#include "ui/trading/OrderEntryHosts.h"
 #include "ui/trading/SellOrder.h"
 
 class QLineEdit;
@@ -53,7 +53,7 @@ struct PanelControls {
     // The stock pickers of the panel's first row: the code (with its search and drop buttons) at
     // (65, 9)-(162, 29) and the name at (187, 9)-(274, 29), in code mode, in the panel's font;
     // both close their drop lists with the program's others.
-    std::pair<ov::picker::CStkWnd*, ov::picker::CStkWnd*> StockPickers(OrderEntryHost& link) const;
+    std::pair<ov::picker::CStkWnd*, ov::picker::CStkWnd*> StockPickers(OrderScreenHost& screen) const;
 };
 
 // One arrow step of an order price: 5 for an ETF, else the tick of the price in its market; up
@@ -67,26 +67,26 @@ struct PanelStockCheck {
     std::u16string message;
 };
 PanelStockCheck CheckPanelStock(std::u16string_view codeText, std::u16string_view nameText, const ov::Packet* stock,
-                                OrderEntryHost& link);
+                                OrderStocksHost& stocks);
 // Whether an order may go for the panel's stock (CheckPanelStock on its pickers' texts); otherwise
 // the user is told, and a code of no stock clears the panel first (`clear`).
-bool PanelStockShown(QWidget* panel, OrderEntryHost& link, const ov::picker::CStkWnd* codePicker,
-                     const ov::picker::CStkWnd* namePicker, const ov::Packet* stock,
-                     const std::function<void()>& clear);
+bool PanelStockShown(QWidget* panel, OrderStocksHost& stocks, OrderPopupsHost& popups,
+                     const ov::picker::CStkWnd* codePicker, const ov::picker::CStkWnd* namePicker,
+                     const ov::Packet* stock, const std::function<void()>& clear);
 // Watches a panel's code picker: a whole code (six characters) that names no stock calls
 // `clear` at once and then tells the user.
-void WatchUnknownCodes(QWidget* panel, ov::picker::CStkWnd* codePicker, OrderEntryHost& link,
-                       std::function<void()> clear);
+void WatchUnknownCodes(QWidget* panel, ov::picker::CStkWnd* codePicker, OrderStocksHost& stocks,
+                       OrderPopupsHost& popups, std::function<void()> clear);
 // The holding the order pages show for the panel's stock, read afresh from the engine link's
 // balances: the one the main view chose when it is this stock's, else this stock's first; the
 // view's copy only when the link keeps no balances. Never another stock's holding.
-std::optional<CJanData> PanelHolding(OrderEntryHost& link, const ov::Packet* stock);
+std::optional<CJanData> PanelHolding(OrderScreenHost& screen, OrderAccountHost& account, const ov::Packet* stock);
 // The holding's profit rate in percent at the live price: the book's current price (it shows the
 // panel's stock), else the holding's own quote; none without an average price or a price.
-std::optional<double> HoldingRate(const CJanData& holding, OrderEntryHost& link);
+std::optional<double> HoldingRate(const CJanData& holding, OrderScreenHost& screen);
 // The stock's automatic and close-price trading records as the engine link has them now (copies:
 // the link replaces its lists while a panel shows them); none without a stock.
-void ReadTradingRecords(OrderEntryHost& link, const ov::Packet* stock, std::optional<CMMData>& autoTrade,
+void ReadTradingRecords(OrderAccountHost& account, const ov::Packet* stock, std::optional<CMMData>& autoTrade,
                         std::optional<CMMData>& closeTrade);
 // A panel's information area: the holding ("보유정보") and the trading rows.
 QRect HoldInfoRect(const QWidget* panel);
@@ -98,7 +98,7 @@ void DrawTradingRows(const HoldCell& cell, const std::optional<CMMData>& autoTra
                      const std::optional<CMMData>& closeTrade);
 
 // The message box with its confirm button alone, titled "주문에러".
-void SayOrderError(OrderEntryHost& link, QWidget* panel, const std::u16string& text);
+void SayOrderError(OrderPopupsHost& popups, QWidget* panel, const std::u16string& text);
 
 // A price typed into `field` takes the separators the rest of the screen writes prices with, as
 // it is typed ("47400" reads "47,400"), the caret staying among the same digits; what is not a
@@ -109,13 +109,14 @@ std::int64_t StepOrderPrice(const ov::Packet& stock, std::int64_t price, std::in
 
 // Carries out a step: a message (none for an empty text) and the field to focus, or the
 // confirmation `confirm` runs (1 sends the confirmed packet without its display tags), or the send.
-void CarryOrderStep(const OrderStep& step, OrderEntryHost& link, QWidget* panel, ov::COVEdit* priceField,
-                    ov::COVEdit* qtyField, const std::function<int(ov::Packet&)>& confirm);
+void CarryOrderStep(const OrderStep& step, OrderAccountHost& account, OrderPopupsHost& popups, QWidget* panel,
+                    ov::COVEdit* priceField, ov::COVEdit* qtyField, const std::function<int(ov::Packet&)>& confirm);
 
 // The panels' own messages: a command goes to `onCommand`; a stock chosen in a picker goes on to
 // the main view; the stock search opens at the code picker and posts the stock found to `self`, as
 // the picker does. Anything else goes to `fallback`.
-ovp::LRESULT PanelWindowProc(QWidget* panel, ovp::Hwnd self, OrderEntryHost& link, const QWidget* codeField,
+ovp::LRESULT PanelWindowProc(QWidget* panel, ovp::Hwnd self, OrderStocksHost& stocks, OrderScreenHost& screen,
+                             OrderPopupsHost& popups, const QWidget* codeField,
                              const std::function<void(int)>& onCommand, ovp::UINT msg, ovp::WPARAM wParam,
                              ovp::LPARAM lParam, const std::function<ovp::LRESULT()>& fallback);
 

@@ -100,7 +100,7 @@ public:
 // 2002 a quote), with the record's key, by which the pane redraws that row alone.
 using UmBalanceRecord = ovp::OwnedMessage<ov::link::UM_PACKET, std::u16string>;
 // To the balance pane: records of its shown list changed; their keys wait in the program's
-// ChangedRecords (BalanceHost::TakeChanged). Posted once until the pane took them.
+// ChangedRecords (BalanceListsHost::TakeChanged). Posted once until the pane took them.
 inline constexpr ovp::UINT UM_BALANCE_RECORDS = ovp::WM_APP + 0x3A2;
 using UmBalanceRecords = ovp::ValueMessage<UM_BALANCE_RECORDS>;
 // To the stock-list pane: quotes or strips of its stocks changed; their codes wait in the

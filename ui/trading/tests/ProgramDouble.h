@@ -13,13 +13,20 @@
 #include <string>
 #include <vector>
 
-#include "ui/trading/OrderEntryHost.h"
+#include "ui/trading/OrderEntryHosts.h"
 #include "ui/trading/tests/trading_test_helpers.h"
 
 namespace ovui::trading_test {
 
-class ProgramDouble : public OrderEntryHost {
+class ProgramDouble : public OrderStocksHost,
+                      public OrderRelayHost,
+                      public OrderAccountHost,
+                      public OrderScreenHost,
+                      public OrderPopupsHost {
 public:
+    // The roles the container hands its panels, all answered here.
+    OrderPanelHosts Hosts() { return {*this, *this, *this, *this}; }
+
     std::map<std::u16string, std::shared_ptr<const ov::Packet>> master;
     std::vector<std::shared_ptr<const ov::Packet>> recent;
     std::vector<ov::Packet> relay, engine;

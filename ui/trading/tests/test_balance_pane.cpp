@@ -50,7 +50,7 @@ ov::grid::AccountRow Holding(const char16_t* code, const char16_t* name, const c
 
 // The program as the pane sees it: its sends and the shown list and code list recorded, the
 // lists, totals and changed records a test sets.
-struct Program final : BalanceHost {
+struct Program final : BalanceListsHost, BalanceRelayHost, BalanceStocksHost, BalanceScreenHost {
     std::vector<ov::Packet> engine, relay;
     ov::ListKind shown{};
     std::u16string codeList;
@@ -62,6 +62,7 @@ struct Program final : BalanceHost {
     WindowSeams seams;
     ov::grid::NoStocksHub stocks;
 
+    BalanceHosts Hosts() { return {*this, *this, *this, *this}; }
     int SendEngine(const ov::Packet& p) override { return trading_test::Keep(engine, p); }
     int SendRelay(const ov::Packet& p) override { return trading_test::Keep(relay, p); }
     ov::ListKind ShownList() override { return shown; }
@@ -93,7 +94,7 @@ struct Pane {
     Pane()
     {
         main->resize(700, 300);
-        pane = new CJANWnd(program, ov::grid::LayoutFolders({}, {}), main.get());
+        pane = new CJANWnd(program.Hosts(), ov::grid::LayoutFolders({}, {}), main.get());
         pane->setGeometry(0, 0, 700, 300);
         pane->show();
         // The first list is asked for once the pane runs.

@@ -114,7 +114,7 @@ struct Screen {
     {
         main->resize(300, 420);
         program.mainView = main.handle();
-        entry = std::make_unique<COrderWnd>(program, main.get());
+        entry = std::make_unique<COrderWnd>(program.Hosts(), program, main.get());
         entry->setGeometry(0, 0, 280, 400);
         entry->show();
     }

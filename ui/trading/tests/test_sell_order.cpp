@@ -449,7 +449,7 @@ struct Screen {
     Screen()
     {
         main->resize(300, 420);
-        entry = std::make_unique<COrderWnd>(program, main.get());
+        entry = std::make_unique<COrderWnd>(program.Hosts(), program, main.get());
         entry->setGeometry(0, 0, 280, 400);
         entry->show();
     }

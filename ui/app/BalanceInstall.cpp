@@ -82,9 +82,9 @@ public:
 
 }  // namespace
 
-std::unique_ptr<CJANWnd> MakeBalancePane(COV2App& app, CChildView& view, const PaneHost& link)
+std::unique_ptr<CJANWnd> MakeBalancePane(COV2App& app, CChildView& view, const PaneHost& host)
 {
-    return std::make_unique<WiredBalancePane>(app, view, link);
+    return std::make_unique<WiredBalancePane>(app, view, host);
 }
 
 }  // namespace ovui

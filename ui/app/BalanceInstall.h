@@ -14,6 +14,6 @@ class COV2App;
 class CChildView;
 class CJANWnd;
 
-std::unique_ptr<CJANWnd> MakeBalancePane(COV2App& app, CChildView& view, const PaneHost& link);
+std::unique_ptr<CJANWnd> MakeBalancePane(COV2App& app, CChildView& view, const PaneHost& host);
 
 }  // namespace ovui

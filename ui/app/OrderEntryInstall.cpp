@@ -104,9 +104,9 @@ public:
 
 }  // namespace
 
-std::unique_ptr<COrderWnd> MakeOrderEntry(COV2App& app, CChildView& view, const PaneHost& link)
+std::unique_ptr<COrderWnd> MakeOrderEntry(COV2App& app, CChildView& view, const PaneHost& host)
 {
-    return std::make_unique<WiredOrderEntry>(app, view, link);
+    return std::make_unique<WiredOrderEntry>(app, view, host);
 }
 
 }  // namespace ovui

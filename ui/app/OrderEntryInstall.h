@@ -13,6 +13,6 @@ class COV2App;
 class CChildView;
 class COrderWnd;
 
-std::unique_ptr<COrderWnd> MakeOrderEntry(COV2App& app, CChildView& view, const PaneHost& link);
+std::unique_ptr<COrderWnd> MakeOrderEntry(COV2App& app, CChildView& view, const PaneHost& host);
 
 }  // namespace ovui

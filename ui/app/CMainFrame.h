@@ -154,7 +154,7 @@ private:
     CPopAlarm& NewAlarm(const ov::Packet& packet, QWidget* owner);
 
     COV2App& app_;
-    CChildView* view_ = nullptr;  // a child widget: destroyed with the frame
+    CChildView* view_ = nullptr;               // a child widget: destroyed with the frame
     std::unique_ptr<AppRelayHost> relayHost_;  // the relay session's host
     std::unique_ptr<CRelaySession> relay_;
     std::unique_ptr<CLiveLink> liveProgram_;

@@ -565,8 +565,13 @@ ovp::LRESULT CChildView::OnViewPacket(ovp::WPARAM code, ovp::LPARAM lParam)
 void CChildView::AskShownAgain()
 {
     // The shown stock's snapshot renews its book, trades, header, tile and charts, and makes the
-    // server send its trades and book again; the pop-out charts that follow it go with it.
-    const std::u16string code = CurrentCode();
+    // server send its trades and book again; the pop-out charts that follow it go with it. When
+    // the relay went away before the first stock's snapshot came (the order entry's default at
+    // the engine's start), that stock is asked: else the screen would stay empty.
+    std::u16string code = CurrentCode();
+    if (code.empty())
+        if (OrderEntrySlot* entry = OrderEntry())
+            code = entry->ChosenCode();
     const auto stock = app_.Hub().FindStock(code);
     const bool sent = stock && SendToRelay(StockSnapshotRequest(*stock, {}));
     app_.Trace("relay login again: stock " + ovp::Utf16ToUtf8(code) + (sent ? " asked again" : " not asked"));

@@ -269,6 +269,11 @@ BuyPanelInputs COrderWnd::BuyInputs() const
     return buy_->Snapshot();
 }
 
+std::u16string COrderWnd::ChosenCode() const
+{
+    return curStock_ ? curStock_->GetTag(ov::tag::SHCODE) : std::u16string();
+}
+
 ovp::LRESULT COrderWnd::WindowProc(ovp::UINT msg, ovp::WPARAM wParam, ovp::LPARAM lParam)
 {
     if (msg == kUmReload) {

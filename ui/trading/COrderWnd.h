@@ -45,6 +45,7 @@ public:
     void ShowSelectedOrder(std::optional<ov::grid::AccountRow> order) override;
     void SetPrice(int price) override;
     BuyPanelInputs BuyInputs() const override;
+    std::u16string ChosenCode() const override;
 
     std::u16string GetCurrentCode() const;
     int Tab() const { return curTab_; }

@@ -103,6 +103,7 @@ public:
     void SetPrice(int price) override;
     // No panel is shown: nothing to take over.
     BuyPanelInputs BuyInputs() const override { return {}; }
+    std::u16string ChosenCode() const override { return {}; }
 
     // What it holds (tests).
     std::u16string Code() const;

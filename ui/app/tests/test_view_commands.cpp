@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -95,7 +96,9 @@ public:
     void ShowSelectedOrder(std::optional<ov::grid::AccountRow>) override {}
     void SetPrice(int) override {}
     BuyPanelInputs BuyInputs() const override { return inputs; }
+    std::u16string ChosenCode() const override { return chosen; }
     BuyPanelInputs inputs;
+    std::u16string chosen;
 };
 
 // A popup runner double: a nested event loop first, as a modal popup runs, then the answer; it
@@ -253,6 +256,24 @@ protected:
     static inline std::vector<std::u16string> relay;
     RunnerDouble runner;
 };
+
+// A later relay login before any stock was shown (the relay went away before the first stock's
+// snapshot came): the stock the order entry was given is asked, else the screen stays empty.
+TEST_F(ViewCommands, ALaterRelayLoginAsksTheEntrysStockWhenNoneWasShownYet)
+{
+    ASSERT_TRUE(View().CurrentCode().empty()) << "runs before any snapshot of this program";
+    const auto asked = [] {
+        return std::count_if(relay.begin(), relay.end(), [](const std::u16string& p) {
+            return p.rfind(u"<PKT><GBN>3003</GBN><SHCODE>005930</SHCODE>", 0) == 0;
+        });
+    };
+    Entry().chosen = u"005930";
+    ovp::Send<msg::ViewPacket>(View().handle(), msg::kViewRelayLoggedIn, 1);
+    EXPECT_EQ(asked(), 0) << "the first login leaves the asking to the entry";
+    ovp::Send<msg::ViewPacket>(View().handle(), msg::kViewRelayLoggedIn, 0);
+    EXPECT_EQ(asked(), 1);
+    Entry().chosen.clear();
+}
 
 // Each runner double: the packet it was given, and what the view sends for answers 1, 0 and 2.
 TEST_F(ViewCommands, EachPopupsAnswerDecidesWhatReachesTheEngine)

@@ -76,6 +76,9 @@ public:
     virtual void SetPrice(int price) = 0;
     // The buy panel's inputs now (GUI thread).
     virtual BuyPanelInputs BuyInputs() const = 0;
+    // The code of the stock the entry was last given, shown yet or not (its snapshot asked of a
+    // relay that went away before answering); empty before any (GUI thread).
+    virtual std::u16string ChosenCode() const = 0;
 };
 
 // The chart pane: four pages (1 stock chart, 2 O chart, 3 PXR chart, 4 stock tile).

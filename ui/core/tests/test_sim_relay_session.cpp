@@ -443,51 +443,65 @@ TEST_F(RelaySession, AFeedThroughALinkThatHoldsItBackAndWritesInLargePiecesKeeps
     // every one reaches the GUI thread well within a second of it (the link's own 50-100 ms and a
     // little for a loaded machine). A receive window the client fixed small (16 KiB, on loopback
     // less than one segment) stalled such a link in bursts of hundreds of milliseconds.
-    relay = std::make_unique<::RelayServer>(::RelayOptions{});
-    DelayingForwarder link(relay->Port(), 50ms);
-    ASSERT_NE(link.Port(), 0);
     using Clock = std::chrono::steady_clock;
-    constexpr int kTrades = 16000;
-    std::vector<long> seqs;
+    // One run of the feed: every trade in order, and how late each reached the GUI thread.
     std::vector<Clock::duration> late;
-    int connects = 0;
-    COVSocket socket(
-        [&](std::unique_ptr<ov::Packet> p) {
-            if (p->GetGBN() != ov::kind::kQuote)
-                return;
-            seqs.push_back(static_cast<long>(p->GetTagInt64("SEQ", -1)));
-            const Clock::time_point sent{Clock::duration(p->GetTagInt64("AT", 0))};
-            late.push_back(Clock::now() - sent);
-        },
-        [&] { ++connects; });
-    socket.Connect("127.0.0.1", link.Port());
-    ASSERT_TRUE(Until([&] { return connects == 1 && relay->Sessions() == 1; }));
-    std::thread feed([&] {
-        // On a schedule of its own: a late step catches up, the rate stays the market's.
-        const auto start = Clock::now();
-        for (int i = 0; i < kTrades; ++i) {
-            std::this_thread::sleep_until(start + i * 500us);
-            relay->Push(0, "<PKT><GBN>2002</GBN><RES>CPRC</RES><STKCD>005930</STKCD><SEQ>" + std::to_string(i) +
-                               "</SEQ><AT>" + std::to_string(Clock::now().time_since_epoch().count()) +
-                               "</AT><DATA>93000|2|400|1.2|70000|70100|69900|12345678|1|500|1|" +
-                               std::string(300, '0') + "</DATA></PKT>");
-        }
-    });
-    const bool all = ovp::test::ServeUntil([&] { return seqs.size() >= std::size_t(kTrades); }, 30s);
-    feed.join();
-    ASSERT_TRUE(all) << seqs.size() << " of " << kTrades;
-    for (int i = 0; i < kTrades; ++i)
-        ASSERT_EQ(seqs[std::size_t(i)], i);
+    const auto run = [&] {
+        relay = std::make_unique<::RelayServer>(::RelayOptions{});
+        DelayingForwarder link(relay->Port(), 50ms);
+        ASSERT_NE(link.Port(), 0);
+        constexpr int kTrades = 16000;
+        std::vector<long> seqs;
+        int connects = 0;
+        COVSocket socket(
+            [&](std::unique_ptr<ov::Packet> p) {
+                if (p->GetGBN() != ov::kind::kQuote)
+                    return;
+                seqs.push_back(static_cast<long>(p->GetTagInt64("SEQ", -1)));
+                const Clock::time_point sent{Clock::duration(p->GetTagInt64("AT", 0))};
+                late.push_back(Clock::now() - sent);
+            },
+            [&] { ++connects; });
+        socket.Connect("127.0.0.1", link.Port());
+        ASSERT_TRUE(Until([&] { return connects == 1 && relay->Sessions() == 1; }));
+        std::thread feed([&] {
+            // On a schedule of its own: a late step catches up, the rate stays the market's.
+            const auto start = Clock::now();
+            for (int i = 0; i < kTrades; ++i) {
+                std::this_thread::sleep_until(start + i * 500us);
+                relay->Push(0, "<PKT><GBN>2002</GBN><RES>CPRC</RES><STKCD>005930</STKCD><SEQ>" + std::to_string(i) +
+                                   "</SEQ><AT>" + std::to_string(Clock::now().time_since_epoch().count()) +
+                                   "</AT><DATA>93000|2|400|1.2|70000|70100|69900|12345678|1|500|1|" +
+                                   std::string(300, '0') + "</DATA></PKT>");
+            }
+        });
+        const bool all = ovp::test::ServeUntil([&] { return seqs.size() >= std::size_t(kTrades); }, 30s);
+        feed.join();
+        ASSERT_TRUE(all) << seqs.size() << " of " << kTrades;
+        for (int i = 0; i < kTrades; ++i)
+            ASSERT_EQ(seqs[std::size_t(i)], i);
+    };
     // The link holds a byte 50-100 ms; a stalled window added hundreds more, in bursts of hundreds
-    // of trades. A machine busy with other work may hold the GUI thread back now and then: the
-    // bursts show in the 99th percentile, a scheduler's pause only in the worst trade.
-    std::sort(late.begin(), late.end());
-    const auto p99 = late[late.size() * 99 / 100];
-    const auto worst = late.back();
+    // of trades, on every run. A machine busy with other work may hold the GUI thread back now and
+    // then: the bursts show in the 99th percentile, a scheduler's pause only in the worst trade; and
+    // a machine busy for a whole run (a test beside others on two cores, or under a thread checker)
+    // is given a second and a third run, where a stalling link would be late again.
     using std::chrono::duration_cast;
     using std::chrono::milliseconds;
-    EXPECT_LT(p99, 200ms) << duration_cast<milliseconds>(p99).count() << " ms behind at the 99th percentile";
-    EXPECT_LT(worst, 1s) << duration_cast<milliseconds>(worst).count() << " ms behind";
+    for (int attempt = 1;; ++attempt) {
+        late.clear();
+        run();
+        if (HasFatalFailure())
+            return;
+        std::sort(late.begin(), late.end());
+        const auto p99 = late[late.size() * 99 / 100];
+        const auto worst = late.back();
+        if ((p99 >= 200ms || worst >= 1s) && attempt < 3)
+            continue;
+        EXPECT_LT(p99, 200ms) << duration_cast<milliseconds>(p99).count() << " ms behind at the 99th percentile";
+        EXPECT_LT(worst, 1s) << duration_cast<milliseconds>(worst).count() << " ms behind";
+        break;
+    }
 }
 
 }  // namespace

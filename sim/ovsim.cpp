@@ -26,6 +26,7 @@
 #include "sim/web/UpdateSite.h"
 #include "sim/web/WebServer.h"
 
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +57,8 @@ void Usage()
         "                      is taken (--broker-fill-ms N, default 500) against the book, a limit order\n"
         "                      rests until the book reaches its price; with --broker-refuse MSG every new order\n"
         "                      is refused with the broker message MSG (\"02714 주문가능수량을 초과하였습니다.\")\n"
+        "  --broker-script-pace N  play FILE N times faster (1 to 100, default 1): every time in it is\n"
+        "                      divided by N, so a test walks a scripted day in a fraction of its time\n"
         "  --kit-store DIR     issue the demo user's certificate (signed by the broker's CA) into the\n"
         "                      certificate kit's store DIR, its key sealed with --kit-password\n"
         "  --kit-password PW   the demo user's certificate password (needed with --kit-store)\n"
@@ -120,6 +123,18 @@ std::unique_ptr<UpdateSite> MakeUpdateSite(SimOptions& options, WebServer& web, 
         files.emplace_back(name, std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
     }
     return std::make_unique<UpdateSite>(web, o, std::move(files));
+}
+
+// The pace of the broker script (--broker-script-pace, default 1); anything but a whole number
+// from 1 to 100 throws.
+int BrokerScriptPace(SimOptions& options)
+{
+    const std::string text = options.Get("broker-script-pace").value_or("1");
+    int pace = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), pace);
+    if (error != std::errc() || end != text.data() + text.size() || pace < 1 || pace > 100)
+        throw std::runtime_error("--broker-script-pace takes a whole number from 1 to 100");
+    return pace;
 }
 
 // The live broadcast's switches; a malformed consent throws.
@@ -218,7 +233,8 @@ void BuildBroker(SimOptions& options, Peers& peers)
             peers.orderDesk->SetFillDelay(std::atoi(options.Get("broker-fill-ms").value_or("500").c_str()));
             if (auto refusal = options.Get("broker-refuse"))
                 peers.orderDesk->RefuseNewOrders(*refusal);
-            peers.scriptPlayer = std::make_unique<SimScriptPlayer>(*peers.orderDesk, *peers.brokerScript);
+            peers.scriptPlayer =
+                std::make_unique<SimScriptPlayer>(*peers.orderDesk, *peers.brokerScript, BrokerScriptPace(options));
             if (!peers.scriptPlayer->Play(*file))
                 throw std::runtime_error("cannot read the broker script " + *file);
         }

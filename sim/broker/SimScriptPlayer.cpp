@@ -116,7 +116,7 @@ void SimScriptPlayer::Start(Pass pass)
         for (const std::string& code : pass.moved)
             market->Hold(code, true);
     for (auto& [at, work] : pass.steps) {
-        const auto when = start + std::chrono::milliseconds(at);
+        const auto when = start + std::chrono::milliseconds(at) / pace_;
         timer_.At(when, std::move(work));
         last = std::max(last, when);
     }

@@ -13,7 +13,9 @@
 // On a market a scripted quote is a trade of that market, which moves the one price the relay, the
 // broker's feed and the desk share; the stocks a script's quotes move are out of the market's walk
 // from the pass's start to its last line or "end" (for good while it repeats).
-// Lines starting with '#' are comments. Every member may be called on any thread.
+// Lines starting with '#' are comments. A pace of N plays the timed lines N times faster (every time
+// divided by N), so a test walks a scripted day in a fraction of the time a person watches it.
+// Every member may be called on any thread.
 #pragma once
 
 #include <atomic>
@@ -32,7 +34,9 @@ class BrokerFeed;
 class SimScriptPlayer {
 public:
     // Plays on `desk`; `feeds` tells when the stock a script waits for is watched. Both outlive it.
-    SimScriptPlayer(SimOrderDesk& desk, const BrokerFeed& feeds) : desk_(desk), feeds_(feeds) {}
+    // `pace` (1 or more) divides the times of the timed lines.
+    SimScriptPlayer(SimOrderDesk& desk, const BrokerFeed& feeds, int pace = 1) : desk_(desk), feeds_(feeds), pace_(pace)
+    {}
 
     // Plays a script file; false when it cannot be read. A repeat plays it again without its
     // "hold" lines: the positions carry on.
@@ -60,6 +64,7 @@ private:
 
     SimOrderDesk& desk_;
     const BrokerFeed& feeds_;
+    const int pace_;
     std::atomic<bool> played_{false};
     SimTimer timer_;  // last: it stops first, while what its work uses is still there
 };

@@ -3,11 +3,13 @@
 // with the broker's message, modifications and cancellations of open orders with their
 // confirmation records where the engine reads them, and the desk as an exchange: prices off the
 // tick or past the day's limits refused, limit orders resting until the book reaches them, every
-// fill at a price the book offered. Requests go in as the broker library frames them.
+// fill at a price the book offered; a script's day played at the pace asked. Requests go in as the
+// broker library frames them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -649,6 +651,46 @@ TEST(BrokerOrders, HoldingsKeepTheirExactCostAndTheExecutedListHoldsOnlyFills)
     EXPECT_EQ(rows('1'),
               (std::vector<std::pair<int, int>>{{1001, 125000}, {1002, 125100}, {1003, 125900}, {1004, 126000}}));
     EXPECT_EQ(rows('2'), (std::vector<std::pair<int, int>>{{open, 0}}));
+}
+
+// A script's pace divides the times of its timed lines, its end's too: at pace 4 a quote written at
+// 4 s trades after 1 s and the pass ends after 1.5 s, long before the times as written; pace 1
+// plays them as written. (The times are lower bounds: a timer never runs early.)
+TEST(BrokerScript, ThePaceDividesTheTimesOfTheScriptsLines)
+{
+    using std::chrono::milliseconds;
+    struct Case {
+        int pace;
+        int stepMs, endMs;  // as written
+    };
+    const Case cases[] = {{1, 300, 600}, {4, 4000, 6000}, {100, 40000, 60000}};
+    const std::filesystem::path day =
+        std::filesystem::temp_directory_path() / ("sim-pace-day-" + std::to_string(::getpid()) + ".txt");
+    for (const Case& c : cases) {
+        SimBrokerServer server;
+        SimBrokerScript script(std::filesystem::path("no-such-folder"));
+        SimOrderDesk desk(script, server);
+        std::ofstream(day) << "0 quote 005930 71500\n" << c.stepMs << " quote 005930 69700\n" << c.endMs << " end\n";
+        SimScriptPlayer player(desk, script, c.pace);
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(player.Play(day));
+        std::optional<milliseconds> stepped, ended;
+        while (!ended && std::chrono::steady_clock::now() - start < milliseconds(c.endMs + 10000)) {
+            const auto now = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
+            if (!stepped && desk.LastPrice("005930") == 69700)
+                stepped = now;
+            if (player.Played())
+                ended = now;
+            std::this_thread::sleep_for(milliseconds(5));
+        }
+        ASSERT_TRUE(stepped && ended) << "pace " << c.pace;
+        EXPECT_GE(*stepped, milliseconds(c.stepMs / c.pace)) << "pace " << c.pace;
+        EXPECT_GE(*ended, milliseconds(c.endMs / c.pace)) << "pace " << c.pace;
+        if (c.pace > 1) {
+            EXPECT_LT(*ended, milliseconds(c.endMs)) << "pace " << c.pace;
+        }
+    }
+    std::filesystem::remove(day);
 }
 
 }  // namespace

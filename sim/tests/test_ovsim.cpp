@@ -42,6 +42,7 @@ TEST(Ovsim, AnOptionItCannotUseEndsItWithItsMessage)
     fs::create_directories(updates);
     std::ofstream(updates / "OV2") << "program";
     const std::string broker = (source / "sim/data/broker").string();
+    const std::string day = (source / "sim/data/broker/demo-day.txt").string();
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -59,6 +60,12 @@ TEST(Ovsim, AnOptionItCannotUseEndsItWithItsMessage)
         {{"--broker-port", "0", "--broker-data", broker, "--broker-script", "/nonexistent/day.txt"},
          1,
          "ovsim: cannot read the broker script /nonexistent/day.txt\n"},
+        {{"--broker-port", "0", "--broker-data", broker, "--broker-script", day, "--broker-script-pace", "0"},
+         1,
+         "ovsim: --broker-script-pace takes a whole number from 1 to 100\n"},
+        {{"--broker-port", "0", "--broker-data", broker, "--broker-script", day, "--broker-script-pace", "4x"},
+         1,
+         "ovsim: --broker-script-pace takes a whole number from 1 to 100\n"},
         {{"--relay-port", "0", "--web-port", "0", "--market-seed", "3", "--market-stocks", "50", "--update-dir",
           updates.string(), "--hoga-fault", "sideways"},
          1,

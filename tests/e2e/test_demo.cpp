@@ -2,10 +2,10 @@
 // build, starts ovsim and OV2 from the programs of this build (in a folder of their own, on ports
 // of their own, under Xvfb), and the user types the README's words into the engine's login window
 // with the keyboard (xdotool): the broker login, then the account page. The engine reports its
-// login to OV2, the index pane shows the market's index, the scripted stop-loss sells the held
-// shares once, within a minute of the login, while the screen shows the price through the stop
-// line and at a bid of the screen's book, and OV2 announces the sell fill in its log strip and its
-// sliding notification; nothing
+// login to OV2, the index pane shows the market's index, the scripted stop-loss (its script played
+// four times faster than the demo's) sells the held shares once, within a minute of the login,
+// while the screen shows the price through the stop line and at a bid of the screen's book, and
+// OV2 announces the sell fill in its log strip and its sliding notification; nothing
 // the user did not cause shows as an error. The consent page shows once; PLAY and the band menu's
 // two entries open the replay player, the training window and the practice window.
 #include <gtest/gtest.h>
@@ -245,6 +245,10 @@ TEST_F(Demo, TheReadmesLoginTypedIntoTheEngineRunsTheChainAndTheStopLossSellIsAn
             {"BROKER_PORT", QString::number(ovp::test::FreeLoopbackPort())},
             {"BROKER_RT_PORT", QString::number(ovp::test::FreeLoopbackPort())},
             {"WEB_PORT", QString::number(ovp::test::FreeLoopbackPort())},
+            // ovsim walks 005930 a step every 2 s instead of the demo's 8 s: still two of the
+            // engine's 1-second strategy ticks and more between steps, and the test waits about
+            // 10 s after the login for the stop sale instead of 40 s.
+            {"BROKER_SCRIPT_PACE", "4"},
             {"OV2_SCREENSHOT", QString::fromStdString(shot.string())},
             {"OV2_SCREENSHOT_MS", "7000"}});
     const auto log = [&] { return demo->Log(); };
@@ -289,8 +293,9 @@ TEST_F(Demo, TheReadmesLoginTypedIntoTheEngineRunsTheChainAndTheStopLossSellIsAn
     ASSERT_FALSE(view.isNull());
     EXPECT_GT(IndexPaneInk(view), 150) << "the index pane drew no text";
 
-    // The scripted quotes pass the stop line within a minute: the engine sells the 35 held
-    // shares at the market, ovsim fills the sell and OV2 tells it as a sell fill.
+    // The scripted quotes pass the stop line about 10 s after the engine watches the stock: the
+    // engine sells the 35 held shares at the market, ovsim fills the sell and OV2 tells it as a
+    // sell fill.
     ASSERT_TRUE(demo->WaitSaid("log 1 [매도체결] 삼성전자 , ", 150s)) << log();
     // One market: the engine sold within a minute of its login, when the screen's price had
     // passed the stop line (72,000 less 3 %), and every fill came at a bid the screen's book showed
@@ -354,10 +359,6 @@ TEST_F(Demo, TheReadmesLoginTypedIntoTheEngineRunsTheChainAndTheStopLossSellIsAn
         }
     }
     EXPECT_FALSE(demo->Said("[매수체결]")) << log();
-    // The engine's own requests are answered: the server-time query, which it sends about every
-    // 30 s and hands back to OV2 once answered, and the lists it asks again after the fill. No
-    // broker error reached the log strip.
-    EXPECT_TRUE(demo->WaitSaid("engine packet 999", 60s)) << log();
 
     // The consent page showed once, as a new user meets it (ovsim's relay has no consent yet).
     EXPECT_EQ(demo->Count("consent page shown"), 1u) << log();
@@ -392,12 +393,19 @@ TEST_F(Demo, TheReadmesLoginTypedIntoTheEngineRunsTheChainAndTheStopLossSellIsAn
         std::this_thread::sleep_for(2s);
         Screen(e.picture);
     }
+    // The engine's own requests are answered: the server-time query, which it sends every third
+    // 10-second tick of its relay session (about 30 s after it started) and hands back to OV2 once
+    // answered, and the lists it asks again after the fill. No broker error reached the log strip.
+    // The query is waited for here, after the windows: with the script's pace the sale can come
+    // before the engine's first one.
+    EXPECT_TRUE(demo->WaitSaid("engine packet 999", 60s)) << log();
     const std::string lines = log();
     EXPECT_EQ(lines.find("등록되지 않은 TR"), std::string::npos) << lines;
     EXPECT_FALSE(std::regex_search(lines, std::regex(R"(log \d+ \[\d{5}\])"))) << "a broker message\n" << lines;
 
     EXPECT_FALSE(demo->Said("not loaded")) << log();
-    // A minute and more after the stop sale the script has long ended: no second sale came.
+    // Long after the stop sale (the script at this pace ends 5 s after its last step): no second
+    // sale came.
     EXPECT_EQ(demo->Count("손절가 매도 주문"), 1u) << log();
 }
 

@@ -207,8 +207,11 @@ endfunction()
 
 # ov_tests_unoptimised(dir): in the checked builds, test code compiles at -O0 (after the build's
 # -O1, so it wins): the tests' own files, mostly GoogleTest and gmock templates, compile about a
-# third faster so, and what they check runs in the libraries, which stay at -O1. Test code is what
-# ov_add_test builds and every program of a `tests` folder (helpers, test peers).
+# third faster so, and what they check runs in the libraries, which stay at -O1. In the
+# AddressSanitizer build the test code also leaves out UndefinedBehaviorSanitizer's checks of each
+# memory access (alignment, pointer overflow, object size), a quarter of its compile time: the
+# product's libraries keep them, and AddressSanitizer still checks every access of the tests'.
+# Test code is what ov_add_test builds and every program of a `tests` folder (helpers, test peers).
 function(ov_tests_unoptimised dir)
   if(OV_SANITIZE STREQUAL "")
     return()
@@ -222,6 +225,9 @@ function(ov_tests_unoptimised dir)
     file(RELATIVE_PATH source_dir ${PROJECT_SOURCE_DIR} ${source_dir})
     if(test_code OR (type STREQUAL "EXECUTABLE" AND source_dir MATCHES "(^|/)tests(/|$)"))
       target_compile_options(${t} PRIVATE -O0)
+      if(OV_SANITIZE STREQUAL "address")
+        target_compile_options(${t} PRIVATE -fno-sanitize=alignment,pointer-overflow,object-size)
+      endif()
     endif()
   endforeach()
 endfunction()

@@ -4,15 +4,24 @@
 // Baseline in the same run: the same program ended by a command line without its member number,
 // which does everything up to and including Qt's start and the instance lock.
 // BM_FirstPaintAgainstBareWindow: OV2 and a one-window Qt Widgets program (bare_window, beside
-// this benchmark) started one after the other in each iteration (which first alternates), each to
-// its first frame handed to the screen (both say "first paint" after the paint pass of their first
-// frame: OV2's main view with every pane under it, the bare window with its line of text). Each
-// says there what CPU the kernel had accounted to it (user and system, every thread that ran, to
-// the microsecond): ov2_cpu_ms, bare_cpu_ms, cpu_ratio. The process is then stopped, its resident
-// memory read, and ended: ov2_rss_mib, bare_rss_mib, rss_ratio, ov2_libs (shared objects mapped at
-// first paint), and the CPU the kernel accounted to it when it was reaped (ov2_stop_cpu_ms,
-// bare_stop_cpu_ms, stop_cpu_ratio): that one also holds what the program did after its frame
-// until the stop came, an amount that follows how soon this benchmark was woken to send it.
+// this benchmark) started one after the other, each to its first frame handed to the screen (both
+// say "first paint" after the paint pass of their first frame: OV2's main view with every pane
+// under it, the bare window with its line of text). Each says there what CPU the kernel had
+// accounted to it (user and system, every thread that ran, to the microsecond). The process is
+// then stopped, its resident memory read, and ended; the CPU the kernel accounted to it when it
+// was reaped also holds what the program did after its frame until the stop came, an amount that
+// follows how soon this benchmark was woken to send it.
+// One start of either program is a noisy figure on this machine: the same program's CPU to the
+// same mark, with the same work done (the same user-space instructions within 0.2 %, callgrind,
+// and the same page faults; this virtual machine's processor counts no instructions for perf),
+// swings by half and more from one start to the next as the load of the other processes on its
+// cores comes and goes, and the slowest starts are two to three times the quickest under a busy
+// hour. Two starts side by side meet much the same load. So a repetition starts `kPairs` pairs,
+// the pair's order alternating, and cpu_ratio is the median of the pairs' ratios (OV2's CPU over
+// the bare window's started next to it), as are stop_cpu_ratio and rss_ratio; ov2_cpu_ms,
+// bare_cpu_ms, ov2_stop_cpu_ms, bare_stop_cpu_ms, ov2_rss_mib and bare_rss_mib are the medians of
+// each program's starts; ov2_libs and bare_libs the shared objects mapped at first paint. Every
+// pair's figures go to the standard error, a line each.
 // Both that and BM_LoggedInDemoScreen run on three screens (the argument `screen`): 0 offscreen,
 // 1 an X display (xcb on an Xvfb of the benchmark's own, with the system's GL), 2 an X display
 // without GL (Xvfb without its GLX extension, as a remote X server may be), product and baseline
@@ -21,7 +30,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -256,6 +267,34 @@ void BM_Ov2EndedByItsCommandLine(benchmark::State& state)
 }
 BENCHMARK(BM_Ov2EndedByItsCommandLine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
+constexpr int kPairs = 9;
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0.0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+// The median of one figure of `starts`.
+double Median(const std::vector<Footprint>& starts, double Footprint::*figure)
+{
+    std::vector<double> v;
+    for (const Footprint& f : starts)
+        v.push_back(f.*figure);
+    return Median(std::move(v));
+}
+
+// The median of the pairs' ratios of one figure.
+double MedianRatio(const std::vector<Footprint>& products, const std::vector<Footprint>& baselines,
+                   double Footprint::*figure)
+{
+    std::vector<double> v;
+    for (std::size_t i = 0; i < products.size() && i < baselines.size(); ++i)
+        v.push_back(products[i].*figure / (baselines[i].*figure));
+    return Median(std::move(v));
+}
+
 void BM_FirstPaintAgainstBareWindow(benchmark::State& state)
 {
     const std::string ov2 = (Folder() / "OV2").string();
@@ -263,30 +302,45 @@ void BM_FirstPaintAgainstBareWindow(benchmark::State& state)
     const std::vector<std::string> args{"127.0.0.1", std::to_string(Relay().Port()), "999"};
     const int screen = int(state.range(0));
     static int repetition = 0;
-    const bool ov2First = repetition++ % 2 == 0;
+    const int thisRepetition = repetition++;
     for (auto _ : state) {
-        Footprint product, baseline;
-        if (ov2First)
-            product = ToFirstPaint(ov2, args, screen);
-        baseline = ToFirstPaint(bare, {}, screen);
-        if (!ov2First)
-            product = ToFirstPaint(ov2, args, screen);
-        if (product.cpuMs <= 0 || baseline.cpuMs <= 0) {
+        std::vector<Footprint> products, baselines;
+        for (int pair = 0; pair < kPairs; ++pair) {
+            const bool ov2First = (thisRepetition + pair) % 2 == 0;
+            Footprint product, baseline;
+            if (ov2First)
+                product = ToFirstPaint(ov2, args, screen);
+            baseline = ToFirstPaint(bare, {}, screen);
+            if (!ov2First)
+                product = ToFirstPaint(ov2, args, screen);
+            if (product.cpuMs <= 0 || baseline.cpuMs <= 0)
+                break;
+            std::fprintf(stderr,
+                         "screen %d repetition %d pair %d (%s first): OV2 %.3f ms of CPU, bare %.3f ms (%.3fx); "
+                         "to the stop %.3f / %.3f ms; %.1f / %.1f MiB\n",
+                         screen, thisRepetition, pair + 1, ov2First ? "OV2" : "bare", product.cpuMs, baseline.cpuMs,
+                         product.cpuMs / baseline.cpuMs, product.stopCpuMs, baseline.stopCpuMs, product.rssMib,
+                         baseline.rssMib);
+            products.push_back(product);
+            baselines.push_back(baseline);
+        }
+        if (int(products.size()) < kPairs) {
             state.SkipWithError("a program did not paint");
             break;
         }
-        state.SetIterationTime(product.cpuMs / 1000.0);
-        state.counters["ov2_cpu_ms"] = product.cpuMs;
-        state.counters["bare_cpu_ms"] = baseline.cpuMs;
-        state.counters["cpu_ratio"] = product.cpuMs / baseline.cpuMs;
-        state.counters["ov2_stop_cpu_ms"] = product.stopCpuMs;
-        state.counters["bare_stop_cpu_ms"] = baseline.stopCpuMs;
-        state.counters["stop_cpu_ratio"] = product.stopCpuMs / baseline.stopCpuMs;
-        state.counters["ov2_rss_mib"] = product.rssMib;
-        state.counters["bare_rss_mib"] = baseline.rssMib;
-        state.counters["rss_ratio"] = product.rssMib / baseline.rssMib;
-        state.counters["ov2_libs"] = product.libs;
-        state.counters["bare_libs"] = baseline.libs;
+        const double ov2Cpu = Median(products, &Footprint::cpuMs);
+        state.SetIterationTime(ov2Cpu / 1000.0);
+        state.counters["ov2_cpu_ms"] = ov2Cpu;
+        state.counters["bare_cpu_ms"] = Median(baselines, &Footprint::cpuMs);
+        state.counters["cpu_ratio"] = MedianRatio(products, baselines, &Footprint::cpuMs);
+        state.counters["ov2_stop_cpu_ms"] = Median(products, &Footprint::stopCpuMs);
+        state.counters["bare_stop_cpu_ms"] = Median(baselines, &Footprint::stopCpuMs);
+        state.counters["stop_cpu_ratio"] = MedianRatio(products, baselines, &Footprint::stopCpuMs);
+        state.counters["ov2_rss_mib"] = Median(products, &Footprint::rssMib);
+        state.counters["bare_rss_mib"] = Median(baselines, &Footprint::rssMib);
+        state.counters["rss_ratio"] = MedianRatio(products, baselines, &Footprint::rssMib);
+        state.counters["ov2_libs"] = products.back().libs;
+        state.counters["bare_libs"] = baselines.back().libs;
     }
 }
 BENCHMARK(BM_FirstPaintAgainstBareWindow)

@@ -268,20 +268,44 @@ QRect FooterLine(int n)
 
 // How ladder row i differs between two copies: its price cell takes its look from the price and
 // the marks it takes from the quote (the current price's font, the day's high and low), which a
-// bid row's time takes too; its quantities' part from the side's quantity, its change and time,
+// bid row's time takes too; its quantities' part from the side's quantity, its change or time,
 // and its bar.
 enum class RowChange { None, Quantities, Whole };
 
-RowChange RowDiffers(const BookSnapshot& a, const BookSnapshot& b, const ov::HOGA& x, const ov::HOGA& y, bool ask)
+// The time a level shows at 1-based row `row` when it shows no change. Every level update stamps
+// its time on all ten levels it carries, and the near rows show none: compared as text, a level
+// whose time moved but whose shown cell did not is left as it stands.
+std::u16string TimeShown(ov::HOGA level, int row, std::u16string_view today)
+{
+    level.row = row;
+    return level.FormatTime(today);
+}
+
+RowChange RowDiffers(const BookSnapshot& a, const BookSnapshot& b, const ov::HOGA& x, const ov::HOGA& y, bool ask,
+                     int row)
 {
     if (x.price != y.price || (x.price == a.quote.price) != (y.price == b.quote.price) ||
         (x.price == a.quote.high) != (y.price == b.quote.high) || (x.price == a.quote.low) != (y.price == b.quote.low))
         return RowChange::Whole;
     const int qx = ask ? x.qty2 : x.qty, qy = ask ? y.qty2 : y.qty;
     auto bar = [](const BookSnapshot& s, int qty) { return qty != 0 && s.maxQty > 0 ? BarWidth(qty, s.maxQty) : 0; };
-    return qx == qy && x.qtyChange == y.qtyChange && x.time == y.time && bar(a, qx) == bar(b, qy)
-               ? RowChange::None
-               : RowChange::Quantities;
+    if (qx != qy || x.qtyChange != y.qtyChange || bar(a, qx) != bar(b, qy))
+        return RowChange::Quantities;
+    // Both copies are of the same day (Changed compares it first).
+    const bool sameTime =
+        x.qtyChange != 0 || x.time == y.time || TimeShown(x, row, a.todayText) == TimeShown(y, row, b.todayText);
+    return sameTime ? RowChange::None : RowChange::Quantities;
+}
+
+// The part of the ladder row right of the price cell where a strategy's mark stands (its top at
+// `top`, none when negative): the bid row's quantities or the ask row's side cells, both drawn
+// again under the mark.
+QRect MarkPlace(int top)
+{
+    if (top < 0)
+        return {};
+    const QRect row = RowRect(RowAt(top, 1.0));
+    return Edges(L + 2 * w + p + 1, row.top(), R, row.bottom() + 1);
 }
 
 bool SameHolding(const std::optional<CJanData>& a, const std::optional<CJanData>& b)
@@ -304,19 +328,32 @@ QRegion CHogaWnd::Changed(const BookSnapshot& a, const BookSnapshot& b) const
         return {};
     if (a.code != b.code || a.todayText != b.todayText || a.basePrice != b.basePrice ||
         a.Expecting() != b.Expecting() || a.ykText != b.ykText || a.master != b.master ||
-        !SameHolding(a.holding, b.holding) || (b.holding && b.holding->strategyNo > 0))
+        !SameHolding(a.holding, b.holding))
         return all;
     QRegion out;
     for (std::size_t i = 0; i < BookSnapshot::kRows; ++i) {
+        const int shownRow = int(i) + 1;
         // An ask row draws left of the side panel, its quantities left of the price cell; a bid
         // row right of its quantities' edge, its quantities right of the price cell.
-        if (const RowChange c = RowDiffers(a, b, a.asks[i], b.asks[i], true); c != RowChange::None) {
+        if (const RowChange c = RowDiffers(a, b, a.asks[i], b.asks[i], true, shownRow); c != RowChange::None) {
             const QRect row = RowRect(19 - int(i));
             out += Edges(L, row.top(), c == RowChange::Whole ? L + 2 * w + p + 1 : L + 2 * w, row.bottom() + 1);
         }
-        if (const RowChange c = RowDiffers(a, b, a.bids[i], b.bids[i], false); c != RowChange::None) {
+        if (const RowChange c = RowDiffers(a, b, a.bids[i], b.bids[i], false, shownRow); c != RowChange::None) {
             const QRect row = RowRect(20 + int(i));
             out += Edges(c == RowChange::Whole ? L + 2 * w : L + 2 * w + p + 1, row.top(), R, row.bottom() + 1);
+        }
+    }
+    // A strategy's marks stand at their prices' rows (the holding's prices are the same here): a
+    // mark whose row moved is drawn away from where it stood and at its new place.
+    if (b.holding && b.holding->strategyNo > 0) {
+        const Markers m = MarkersOf(b);
+        const std::pair<bool, int> marks[] = {
+            {m.stop, b.holding->stopPrice}, {m.target, b.holding->targetPrice}, {m.hold, b.holding->holdPrice}};
+        for (const auto& [shown, price] : marks) {
+            const int was = MarkerTop(a, price), now = MarkerTop(b, price);
+            if (shown && was != now)
+                out += QRegion(MarkPlace(was)) + MarkPlace(now);
         }
     }
     // The day's open, high and low in the side panel.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <thread>
 
 #include <QThread>
@@ -107,6 +109,17 @@ struct Book {
     BookHub h;
     ovp::test::Offscreen<CHogaWnd> window;
 };
+
+// What stands in the window's backing store once the repaints the copy asked for are done (a
+// child's repaint may paint the book too: a paint counted is not yet the copy's).
+QImage Painted(Book& b)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(b.window->winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
 
 CJanData Holding(int strategyNo, int holdPrice, int target = 10300, int stop = 9700)
 {
@@ -392,15 +405,7 @@ TEST(BookWindow, ChangedCellsAloneRepaintAndTheScreenMatchesAWholePaint)
     for (const int height : {book::kDesignHeight, 700}) {
         Book b(height);
         b.Feed(SnapshotPacket(FullBook()));
-        // What stands in the window's backing store once the repaints the copy asked for are done
-        // (a child's repaint may paint the book too: a paint counted is not yet the copy's).
-        auto painted = [&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-            return QGuiApplication::primaryScreen()
-                ->grabWindow(b.window->winId())
-                .toImage()
-                .convertToFormat(QImage::Format_RGB32);
-        };
+        auto painted = [&] { return Painted(b); };
         painted();
         b.window->TakePaints();
         std::vector<Level> levels;
@@ -436,6 +441,106 @@ TEST(BookWindow, ChangedCellsAloneRepaintAndTheScreenMatchesAWholePaint)
         b.Feed(steps[3]);
         ovp::test::ServeFor(3 * CHogaWnd::kFrameMs * 1ms);
         EXPECT_EQ(b.window->TakePaints(), 0) << "height " << height;
+    }
+}
+
+// The regions of a window's paint events, in its own pixels.
+class PaintRegions : public QObject {
+public:
+    explicit PaintRegions(QWidget& window) : window_(window) { window.installEventFilter(this); }
+    ~PaintRegions() override { window_.removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+    QRegion painted;
+
+private:
+    QWidget& window_;
+};
+
+// Ten levels a side from the lowest ask and the highest bid, the quantities of the levels named in
+// `asks` / `bids` (level index, quantity) changed.
+std::string Ladder(const std::string& time, int ask, int bid, const std::map<int, int>& asks = {},
+                   const std::map<int, int>& bids = {})
+{
+    std::vector<Level> levels;
+    for (int k = 0; k < 10; ++k)
+        levels.push_back({ask + 50 * k, bid - 10 * k, asks.contains(k) ? asks.at(k) : 100 * (k + 1),
+                          bids.contains(k) ? bids.at(k) : 150 * (k + 1)});
+    return LevelLine(time, levels, 0, 0, 1);
+}
+
+// Through a run of the market's moves the book repaints only the ladder rows whose look changed,
+// and after each what stands in the window is what a whole paint of the same copy draws, pixel for
+// pixel: a level update that only stamps a new time (the near rows show none), a quantity, the
+// current price moving a row (its bold font), a new day's high, a level over the largest quantity
+// (every bar scales), a strategy's holding whose marks stand over the rows and move with them.
+// In full and in a squeezed pane.
+TEST(BookWindow, AnIncrementalPaintIsAWholePaintThroughTheMarketsMoves)
+{
+    struct Step {
+        const char* what;
+        std::optional<ov::Packet> packet;
+        std::optional<CJanData> holding;
+        int rowsAtMost = 40;  // of the 40 ladder rows, how many the step may repaint
+    };
+    auto feed = [](const std::string& res, const std::string& data) {
+        return std::optional<ov::Packet>(Feed("005930", res, data));
+    };
+    auto quote = [&](int time, int price, int high) {
+        return feed("CPRC", QuoteText(Quote{.time = time, .price = price, .high = high}));
+    };
+    const std::vector<Step> steps = {
+        {"a new time alone", feed("HOGA", Ladder("093002", 10050, 10000)), {}, 0},
+        {"one ask's quantity", feed("HOGA", Ladder("093003", 10050, 10000, {{2, 777}})), {}, 1},
+        {"the current price a row up", quote(93004, 10050, 10200), {}},
+        {"a new day's high", quote(93005, 10250, 10250), {}},
+        {"a bid over the largest quantity", feed("HOGA", Ladder("093006", 10050, 10000, {{2, 777}}, {{0, 9000}})), {}},
+        {"a holding under a strategy", {}, Holding(7, 9950, 10300, 9700)},
+        {"a quantity under the hold mark",
+         feed("HOGA", Ladder("093007", 10050, 10000, {{2, 777}}, {{0, 9000}, {5, 55}})),
+         {},
+         1},
+        {"the ladder a tick up, the marks with it", feed("HOGA", Ladder("093008", 10100, 10050, {}, {{0, 9000}})), {}},
+        {"the ladder a tick down", feed("HOGA", Ladder("093009", 10050, 10000, {}, {{5, 55}})), {}},
+        {"the ladder far up: the target's price among the bids", feed("HOGA", Ladder("093010", 10400, 10350)), {}},
+        {"the after-hours line alone", feed("JHO", "|x|1500|3600|-20|30"), {}, 0},
+    };
+    for (const int height : {book::kDesignHeight, 700}) {
+        Book b(height);
+        b.Feed(SnapshotPacket(FullBook()));
+        PaintRegions regions(*b.window);
+        auto painted = [&] { return Painted(b); };
+        painted();
+        const double factor = book::PaintFactor(b.window->Scale());
+        for (const Step& step : steps) {
+            SCOPED_TRACE(testing::Message() << "height " << height << ", " << step.what);
+            regions.painted = {};
+            if (step.packet) {
+                b.Feed(*step.packet);
+            } else {
+                b.window->SetHolding(step.holding);
+                ovp::test::ServeUntil([&] { return b.window->Shown()->holding.has_value(); });
+            }
+            const QImage screen = painted();
+            // A row counts as repainted when the step's paints crossed its middle (the whole paint
+            // below is not the step's).
+            int rows = 0;
+            for (int r = 0; r < 40; ++r)
+                rows += regions.painted.intersects(QRect(0, int(book::RowRect(r).center().y() * factor), 350, 1));
+            EXPECT_LE(rows, step.rowsAtMost);
+            const QImage whole = b.window.Grab().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(screen.size(), whole.size());
+            EXPECT_TRUE(screen == whole);
+            if (screen != whole) {
+                SaveGrab(screen, "order_book_steps_screen.png");
+                SaveGrab(whole, "order_book_steps_whole.png");
+            }
+        }
+        SaveGrab(b.window.Grab(), height == book::kDesignHeight ? "order_book_steps.png" : "order_book_steps_700.png");
     }
 }
 

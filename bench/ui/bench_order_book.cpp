@@ -239,6 +239,30 @@ void BM_BookAtThousandHogaPerSecond(benchmark::State& state)
 }
 BENCHMARK(BM_BookAtThousandHogaPerSecond)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// The same feed while the stock is held under a strategy: its marks stand over the ladder at the
+// holding's prices (hold 69,800, target 70,500, stop 69,200: all on the ladder) and its prices in the
+// side panel.
+void BM_BookWithAStrategysHoldingAtThousandHogaPerSecond(benchmark::State& state)
+{
+    Rig& rig = TheRig();
+    ovui::CJanData j;
+    j.code = u"005930";
+    j.qty = j.strategyQty = 100;
+    j.firstSellPct = 50;
+    j.strategyNo = 7;
+    j.holdPrice = 69800;
+    j.targetPrice = 70500;
+    j.stopPrice = 69200;
+    rig.book->SetHolding(j);
+    Measure(
+        state, [&](int n) { rig.book->OnPacket(Hoga(n)); }, [&] { return rig.book->TakePaints(); });
+    rig.book->SetHolding(std::nullopt);
+}
+BENCHMARK(BM_BookWithAStrategysHoldingAtThousandHogaPerSecond)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
 void BM_BarePainterSameRowsSameRate(benchmark::State& state)
 {
     Rig& rig = TheRig();

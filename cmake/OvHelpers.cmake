@@ -78,8 +78,7 @@ function(ov_test_program_add program qt_main sources libs)
     add_executable(${program})
     set_property(TARGET ${program} PROPERTY OV_TEST_CODE ON)
     set_property(TARGET ${program} PROPERTY OV_TEST_QT_MAIN "${qt_main}")
-    # Eight files a unit, as the product's libraries: larger units save little more and leave
-    # fewer compiles to run side by side.
+    # Sixteen files a unit, as the product's libraries (CMAKE_UNITY_BUILD_BATCH_SIZE).
     set_property(TARGET ${program} PROPERTY UNITY_BUILD ON)
     if(qt_main)
       target_link_libraries(${program} PRIVATE ovtest_main ovtesting GTest::gtest GTest::gmock)
@@ -207,11 +206,8 @@ endfunction()
 
 # ov_tests_unoptimised(dir): in the checked builds, test code compiles at -O0 (after the build's
 # -O1, so it wins): the tests' own files, mostly GoogleTest and gmock templates, compile about a
-# third faster so, and what they check runs in the libraries, which stay at -O1. In the
-# AddressSanitizer build the test code also leaves out UndefinedBehaviorSanitizer's checks of each
-# memory access (alignment, pointer overflow, object size), a quarter of its compile time: the
-# product's libraries keep them, and AddressSanitizer still checks every access of the tests'.
-# Test code is what ov_add_test builds and every program of a `tests` folder (helpers, test peers).
+# third faster so, and what they check runs in the libraries, which stay at -O1. Test code is what
+# ov_add_test builds and every program of a `tests` folder (helpers, test peers).
 function(ov_tests_unoptimised dir)
   if(OV_SANITIZE STREQUAL "")
     return()
@@ -225,9 +221,6 @@ function(ov_tests_unoptimised dir)
     file(RELATIVE_PATH source_dir ${PROJECT_SOURCE_DIR} ${source_dir})
     if(test_code OR (type STREQUAL "EXECUTABLE" AND source_dir MATCHES "(^|/)tests(/|$)"))
       target_compile_options(${t} PRIVATE -O0)
-      if(OV_SANITIZE STREQUAL "address")
-        target_compile_options(${t} PRIVATE -fno-sanitize=alignment,pointer-overflow,object-size)
-      endif()
     endif()
   endforeach()
 endfunction()

@@ -19,7 +19,7 @@
 namespace ov {
 namespace {
 
-std::u16string U(const std::string& ascii)
+std::u16string Text16(const std::string& ascii)
 {
     return std::u16string(ascii.begin(), ascii.end());
 }
@@ -71,8 +71,8 @@ std::string Sparse(const std::string& first5, const std::string& code, char sep)
 Packet QuotePacket(const std::string& code, const std::string& data, std::int64_t btot = 0, std::int64_t stot = 0)
 {
     Packet p(ov::kind::kQuote);
-    p.AddTag("STKCD", U(code));
-    p.AddTag("DATA", U(data));
+    p.AddTag("STKCD", Text16(code));
+    p.AddTag("DATA", Text16(data));
     p.AddTagInt64("BTOT", btot);
     p.AddTagInt64("STOT", stot);
     return p;
@@ -102,7 +102,7 @@ TEST(CPKT, ParseTable)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CPKT wide;  // the user interface's UTF-16 list
-        wide.ParseFields(std::u16string_view(U(c.list)), static_cast<char16_t>(c.sep));
+        wide.ParseFields(std::u16string_view(Text16(c.list)), static_cast<char16_t>(c.sep));
         CPKT narrow;  // the engine's CP949 list
         narrow.ParseFields(std::string_view(c.list), c.sep);
         for (const CPKT* q : {&wide, &narrow}) {
@@ -245,16 +245,16 @@ TEST(OrderBookRecords, HogaTimeAndPxrKey)
 Packet CategoryEntry(const std::string& code, const std::string& name, int prc, const std::string& quoteList)
 {
     Packet p(CategoryKind(category::kSurge));
-    p.AddTag("SHCODE", U(code));
+    p.AddTag("SHCODE", Text16(code));
     if (!name.empty())
-        p.AddTag("HNAME", U(name));
+        p.AddTag("HNAME", Text16(name));
     p.AddTagInt64("MARKET", 2);
     p.AddTag("DT", u"20240102");
     p.AddTagInt64("PRC", prc);
     p.AddTag("ST_YMD", u"20240101");
     p.AddTag("SOC", u"S1");
     p.AddTag("DAY50", u"20240104|100|110|90|105|1000\n20240103|95|101|94|100|900");
-    p.AddTag("CPKT", U(quoteList));
+    p.AddTag("CPKT", Text16(quoteList));
     return p;
 }
 
@@ -411,7 +411,7 @@ TEST(CAlmPrcData, EachPriceIsAnnouncedOnceAndOnlyWhenTradedExactly)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CAlmPrcData alarm;
-        alarm.ParseText(U("7|005930|20240101|" + std::to_string(c.prc) + "|20240102|" + std::to_string(c.prc1)));
+        alarm.ParseText(Text16("7|005930|20240101|" + std::to_string(c.prc) + "|20240102|" + std::to_string(c.prc1)));
         for (std::size_t i = 0; i < c.quotes.size(); ++i) {
             auto out = alarm.CheckPrice(AlarmQuote(c.quotes[i]));
             if (c.announced[i] == 0) {
@@ -419,8 +419,8 @@ TEST(CAlmPrcData, EachPriceIsAnnouncedOnceAndOnlyWhenTradedExactly)
                 continue;
             }
             ASSERT_TRUE(out) << "quote " << i;
-            EXPECT_EQ(out->GetText(), U("<PKT><GBN>0</GBN><IDX>3010</IDX><SHCODE>005930</SHCODE><PRC>" +
-                                        std::to_string(c.announced[i]) + "</PRC></PKT>"));
+            EXPECT_EQ(out->GetText(), Text16("<PKT><GBN>0</GBN><IDX>3010</IDX><SHCODE>005930</SHCODE><PRC>" +
+                                             std::to_string(c.announced[i]) + "</PRC></PKT>"));
         }
     }
 }

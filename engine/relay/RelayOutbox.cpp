@@ -16,7 +16,7 @@ namespace ove {
 namespace {
 
 // Far above kLimit packets of any size the engine sends; a larger file is no outbox of ours.
-constexpr std::size_t kMaxFileBytes = 16u << 20;
+constexpr std::size_t kMaxOutboxBytes = 16u << 20;
 
 bool IsPacketText(std::string_view text)
 {
@@ -55,7 +55,7 @@ void RelayOutbox::Load()
 {
     std::string bytes;
     // Only a regular file of ours: a link in its place is not followed (it could lead anywhere).
-    const ovp::FileRead read = ovp::ReadRegularFile(file_, bytes, kMaxFileBytes, nullptr, ovp::Symlinks::Refuse);
+    const ovp::FileRead read = ovp::ReadRegularFile(file_, bytes, kMaxOutboxBytes, nullptr, ovp::Symlinks::Refuse);
     if (read == ovp::FileRead::Missing)
         return;
     if (read != ovp::FileRead::Ok) {

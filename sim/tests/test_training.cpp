@@ -32,7 +32,7 @@ struct Line {
     double rate = 0;
 };
 
-std::vector<Line> Lines(const std::string& data)
+std::vector<Line> DataLines(const std::string& data)
 {
     std::vector<Line> lines;
     std::istringstream in(data);
@@ -65,7 +65,7 @@ TEST_F(Training, TheDayListOfAStockAskedAndOfARandomOne)
     EXPECT_EQ(Tag(asked, "MARKET"), "1");
     EXPECT_EQ(Tag(asked, "ETFGUBUN"), "0");
     EXPECT_EQ(Tag(asked, "ST"), std::to_string(st));
-    const std::vector<Line> lines = Lines(Tag(asked, "DATA"));
+    const std::vector<Line> lines = DataLines(Tag(asked, "DATA"));
     // 120 days up to the first training day, then the days up to ED, in ascending order, each
     // with its change against the day before.
     ASSERT_EQ(lines.size(), 121u + 50u);
@@ -81,7 +81,7 @@ TEST_F(Training, TheDayListOfAStockAskedAndOfARandomOne)
     const std::string random = training.Answer("<PKT><GBN>6501</GBN><TP>1</TP></PKT>", kToday);
     EXPECT_GE(model.Find(Tag(random, "SHCODE")), 0);
     EXPECT_FALSE(Tag(random, "HNAME").empty());
-    const std::vector<Line> days = Lines(Tag(random, "DATA"));
+    const std::vector<Line> days = DataLines(Tag(random, "DATA"));
     ASSERT_GT(days.size(), 60u);
     EXPECT_EQ(std::to_string(days[days.size() - 61].date), Tag(random, "ST")) << "sixty days to train";
     EXPECT_LT(days.back().date, kToday);

@@ -59,7 +59,7 @@ std::u16string DayBars(int count, int start = 52000)
     return U(text);
 }
 
-void Save(const QImage& shot, const char* name)
+void SaveChart(const QImage& shot, const char* name)
 {
     if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))
         shot.save(QString::fromUtf8(dir) + "/" + name + ".png");
@@ -482,7 +482,7 @@ TEST(ChartScreens, EachKindFromFixtureData)
             w.wnd->maButtons[i]->SetCheck(true), w.wnd->OnCommand(106 + i);
         w.Load(DayBars(120));
         const QImage shot = w.wnd.Grab();
-        Save(shot, "chart_candle_volume");
+        SaveChart(shot, "chart_candle_volume");
         // The header's background and a candle colour are on screen.
         EXPECT_EQ(shot.pixelColor(5, 5), colors::kAxis);
     }
@@ -493,7 +493,7 @@ TEST(ChartScreens, EachKindFromFixtureData)
         w.wnd->SetPeriod("m3");
         w.Load(U("20240105|091500|52000|52600|51800|52500|12000\n"),
                U("091600|2|500|1.0|52500||52000||52600||51800|+|10|12000"));
-        Save(w.wnd.Grab(), "chart_one_3_minute_bar");
+        SaveChart(w.wnd.Grab(), "chart_one_3_minute_bar");
     }
     {
         test::ChartTestHost host;
@@ -503,7 +503,7 @@ TEST(ChartScreens, EachKindFromFixtureData)
         wnd->SetHeaderVisible(true);
         wnd->Model()->SetChartData(DayBars(60), U("100000|2|500|1.0|52500||52000||53000||51500|+|10|1200000"));
         ASSERT_TRUE(ovp::test::ServeUntil([&] { return wnd->zoomSlider->maximum() == 60; }));
-        Save(wnd.Grab(), "chart_o_chart");
+        SaveChart(wnd.Grab(), "chart_o_chart");
     }
     {
         ov::CChartSeries series(u"005930");
@@ -517,7 +517,7 @@ TEST(ChartScreens, EachKindFromFixtureData)
         pane->resize(420, 200);
         pane->series = &series;
         pane->timeAxisHeight = 20;
-        Save(pane.Grab(), "chart_reverse");
+        SaveChart(pane.Grab(), "chart_reverse");
     }
     {
         ovp::test::Offscreen<CPXRChartSimpleV> mini(QSize(130, 200), [] { return 20240105; });
@@ -535,7 +535,7 @@ TEST(ChartScreens, EachKindFromFixtureData)
         reply.AddTag("DATA", data);
         mini->OnPxrPacket(reply);
         ASSERT_GT(mini->Samples().size(), 10u);
-        Save(mini.Grab(), "chart_mini");
+        SaveChart(mini.Grab(), "chart_mini");
     }
 }
 

@@ -144,11 +144,11 @@ TEST(PriceLadder, DamagedLimitsListNothing)
     }
 }
 
-class Main : public ovp::WidgetWindow {};
+class PickerMain : public ovp::WidgetWindow {};
 
 TEST(PricePicker, DoubleClickReturnsThePriceAndEscapeNothing)
 {
-    ovp::test::Offscreen<Main> main;
+    ovp::test::Offscreen<PickerMain> main;
     main->resize(800, 600);
     struct Case {
         const char* name;
@@ -341,7 +341,7 @@ void Click(QWidget* w, QPoint at)
 
 TEST_F(PresetFile, QuantityPickerClickEditAndSave)
 {
-    ovp::test::Offscreen<Main> main;
+    ovp::test::Offscreen<PickerMain> main;
     main->resize(800, 600);
     std::filesystem::remove(File());
     ov::Packet p(ov::kind::kPlain);

@@ -38,7 +38,7 @@ namespace {
 using trading_test::SaveShot;
 using trading_test::U;
 
-std::shared_ptr<const ov::Packet> Master(const char16_t* code, const char16_t* name)
+std::shared_ptr<const ov::Packet> SellMaster(const char16_t* code, const char16_t* name)
 {
     auto p = std::make_shared<ov::Packet>(ov::kind::kPlain);
     p->AddTag("SHCODE", code);
@@ -52,7 +52,7 @@ std::shared_ptr<const ov::Packet> Master(const char16_t* code, const char16_t* n
     return p;
 }
 
-CJanData Holding(int loanDate, std::int64_t qty, std::int64_t sellable, const char16_t* creditCode = u"00")
+CJanData SellHolding(int loanDate, std::int64_t qty, std::int64_t sellable, const char16_t* creditCode = u"00")
 {
     CJanData h;
     h.code = u"000660";
@@ -98,9 +98,9 @@ ov::Packet Settings(std::initializer_list<std::pair<const char*, int>> values)
 
 TEST(SellOrderRules, QuantitiesLoansPriceTypesAndTheConfirmation)
 {
-    const CJanData cash = Holding(0, 100, 60);
-    const CJanData loanA = Holding(20261110, 50, 50, u"01");
-    const CJanData loanB = Holding(20261201, 40, 40, u"03");
+    const CJanData cash = SellHolding(0, 100, 60);
+    const CJanData loanA = SellHolding(20261110, 50, 50, u"01");
+    const CJanData loanB = SellHolding(20261201, 40, 40, u"03");
     const auto balances = Balances({cash, loanA, loanB});
     const ov::Packet direct = Settings({{"SELLCF", 0}});
     const ov::Packet confirm = Settings({});
@@ -172,7 +172,7 @@ TEST(SellOrderRules, QuantitiesLoansPriceTypesAndTheConfirmation)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SellContext ctx{Master(u"000660", u"SK하이닉스"), c.holding, balances, 30000, 29950, c.settings};
+        SellContext ctx{SellMaster(u"000660", u"SK하이닉스"), c.holding, balances, 30000, 29950, c.settings};
         const OrderStep step = SellOnOrder(c.in, ctx);
         switch (c.out) {
         case Out::Silent:
@@ -214,7 +214,7 @@ TEST(SellOrderRules, RepaymentOfALoansCreditCode)
 
 TEST(SellOrderRules, ModifyAndCancel)
 {
-    const auto stock = Master(u"000660", u"SK하이닉스");
+    const auto stock = SellMaster(u"000660", u"SK하이닉스");
     const ov::Packet direct = Settings({{"MODIFYCF", 0}, {"CANCLECF", 0}});
     const ov::Packet confirm = Settings({});
     const auto order = OpenOrder(u"000660", u"1234", u"30050", u"7");
@@ -431,22 +431,22 @@ TEST(OrderConfirmations, RowsButtonsAndTheirResults)
 }
 
 // The program as the container sees it: two stocks and a quote.
-struct Program : trading_test::ProgramDouble {
-    Program()
+struct SellProgram : trading_test::ProgramDouble {
+    SellProgram()
     {
         master = {
-            {u"000660", Master(u"000660", u"SK하이닉스")},
-            {u"005930", Master(u"005930", u"삼성전자")},
+            {u"000660", SellMaster(u"000660", u"SK하이닉스")},
+            {u"005930", SellMaster(u"005930", u"삼성전자")},
         };
         quote = {30000, 30050, std::nullopt, 29900};
     }
 };
 
-struct Screen {
-    Program program;
+struct SellScreen {
+    SellProgram program;
     ovp::test::Offscreen<QWidget> main;
     std::unique_ptr<COrderWnd> entry;
-    Screen()
+    SellScreen()
     {
         main->resize(300, 420);
         entry = std::make_unique<COrderWnd>(program.Hosts(), program, main.get());
@@ -487,10 +487,10 @@ void AnswerConfirmation(int key, const char* shot = nullptr, ov::Packet* shown =
 
 TEST(SellPanel, HoldingLoansAndTheOrderThroughTheContainer)
 {
-    Screen s;
-    const CJanData cash = Holding(0, 100, 60);
-    const CJanData loanLate = Holding(20261201, 40, 40, u"03");
-    const CJanData loanEarly = Holding(20261110, 50, 50, u"01");
+    SellScreen s;
+    const CJanData cash = SellHolding(0, 100, 60);
+    const CJanData loanLate = SellHolding(20261201, 40, 40, u"03");
+    const CJanData loanEarly = SellHolding(20261110, 50, 50, u"01");
     s.program.balances = Balances({cash, loanLate, loanEarly});
     s.program.quote.holding = loanLate;
     s.entry->SelectTab(2);
@@ -578,7 +578,7 @@ TEST(SellPanel, HoldingLoansAndTheOrderThroughTheContainer)
     EXPECT_EQ(s.program.engine[1].GetTagInt64("QTY", 0), 60);
 
     // A loan as the engine reports it, credit code "00": credit and "자기융자상환" preselected.
-    const CJanData engineLoan = Holding(20261201, 40, 40, u"00");
+    const CJanData engineLoan = SellHolding(20261201, 40, 40, u"00");
     s.program.balances = Balances({cash, engineLoan});
     s.program.quote.holding = engineLoan;
     s.Choose(u"005930");
@@ -601,7 +601,7 @@ TEST(SellPanel, HoldingLoansAndTheOrderThroughTheContainer)
 
 TEST(ModifyPanel, OpenOrdersChosenModifiedAndCancelled)
 {
-    Screen s;
+    SellScreen s;
     s.program.openOrders = {OpenOrder(u"000660", u"1234", u"30050", u"7"),
                             OpenOrder(u"005930", u"77", u"70000", u"3", u"82")};
     s.entry->SelectTab(3);

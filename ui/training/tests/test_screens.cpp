@@ -23,7 +23,7 @@ namespace {
 
 using ovp::test::Offscreen;
 
-void SaveShot(const QImage& image, const char* name)
+void SaveScreenShot(const QImage& image, const char* name)
 {
     if (const char* dir = std::getenv("OV_SCREENSHOT_DIR"))
         image.save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name) + ".png"));
@@ -155,7 +155,7 @@ TEST(TrainingScreens, TheFrameAfterAFewDaysPlayed)
     body->candle.chartLines.front().date1 = test::DayOf(2);
 
     const QImage shot = frame.Grab();
-    SaveShot(shot, "training_frame");
+    SaveScreenShot(shot, "training_frame");
     const int top = CTrainingFrame::kBorder + ov::CMyTitleBar::kHeight;
     EXPECT_EQ(shot.pixelColor(CTrainingFrame::kBorder + 578, top + 24), QColor(238, 227, 197));  // the top bar
     // The button strip and the day marker's colour somewhere over the chart.

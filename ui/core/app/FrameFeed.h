@@ -25,4 +25,14 @@ bool OnItsWay(Clock::time_point now);
 // workers asked of the GUI thread meanwhile (at the latest with the next feed taken).
 void WhenArrived(std::function<void()> then);
 
+// A frame's feed that reached its windows more than kLateBy after the frame's end was held up
+// (by a busy machine's scheduler, not a road a little longer than the reader's lead). Frames held
+// up so in each of kLateSeconds seconds in a row mark the machine busy for kLateRemembered: a busy
+// machine holds frames up every second; a start-up's stalls, or one now and then, do not.
+inline constexpr std::chrono::milliseconds kLateBy{3};
+inline constexpr int kLateSeconds = 3;
+inline constexpr std::chrono::seconds kLateRemembered{10};
+// Any thread: whether the machine was marked busy so within kLateRemembered before `now`.
+bool RecentlyLate(Clock::time_point now);
+
 }  // namespace ovui::feed

@@ -18,7 +18,7 @@ namespace ovui {
 
 // The thread the connection lives on. Its loop waits for the socket, for work handed to it or for
 // the time of a hand-over that waits, lets the transport read and cut what came, and hands on what
-// it holds once the frame's hand-over is due. Work handed to it (sends, the keep-alive tick, a
+// it holds once the next hand-over is due. Work handed to it (sends, the keep-alive tick, a
 // connect) ends the wait at once. The work travels under the thread's own lock, so every hand-over
 // between the threads is one a race checker sees.
 class COVSocket::Reader final : public QThread {
@@ -94,7 +94,7 @@ protected:
         // Wakes the loop for a hand-over that waits; the loop itself hands on.
         FrameTimer timer([] {}, nullptr);
         QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance();
-        // Until then what is cut waits for the frame's hand-over; from then on (the first read
+        // Until then what is cut waits for the next hand-over; from then on (the first read
         // after a quiet spell) it is handed on at once.
         std::chrono::steady_clock::time_point holdUntil{};
         std::chrono::steady_clock::time_point timerSet{};  // the hand-over the timer is set for
@@ -115,7 +115,7 @@ protected:
             }
             feed::HandedOn();
             owner_.HandOver();
-            holdUntil = GridFrameEnd(now + kHandOverLead) - kHandOverLead;
+            holdUntil = NextHandOver(now, feed::RecentlyLate(now));
         }
         transport.Close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -157,6 +157,17 @@ private:
     bool stopping_ = false;  // under lock_
     bool finished_ = false;  // under lock_
 };
+
+std::chrono::steady_clock::time_point COVSocket::NextHandOver(std::chrono::steady_clock::time_point now, bool inParts)
+{
+    // The frame whose last hand-over is the first after `now`, and the first of its hand-overs
+    // after `now`.
+    const auto last = GridFrameEnd(now + kHandOverLead) - kHandOverLead;
+    for (int before = inParts ? kHandOversAFrame - 1 : 0; before > 0; --before)
+        if (last - before * kHandOver > now)
+            return last - before * kHandOver;
+    return last;
+}
 
 COVSocket::COVSocket(Deliver deliver, Connected connected, std::size_t receiveLimit)
     : deliver_(std::move(deliver)), onConnected_(std::move(connected)),

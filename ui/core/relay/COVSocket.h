@@ -7,9 +7,9 @@
 //
 // The connection lives on a reader thread of its own: it reads the socket as bytes arrive, cuts
 // and decodes the frames, and hands what it holds to the owner's thread in one go. Under a fast
-// feed it hands on once a frame of the grid, `kHandOverLead` before the frame's end
-// (ui/core/app/FrameGrid.h), where the windows' frame pacers paint, so the GUI thread wakes once
-// a frame for it and a quote is on the screen at the end of the frame it came in. Nothing waits
+// feed it hands on once a frame of the grid (ui/core/app/FrameGrid.h), on a busy machine three
+// times, the last `kHandOverLead` before the frame's end, where the windows' frame pacers paint, so a quote is on
+// the screen at the end of the frame it came in. Nothing waits
 // in the system's buffer meanwhile: a connection whose bytes are left unread is not acknowledged
 // on time, and the sender then holds the feed back (its congestion control counts the unread
 // stretch as the link's delay). A read after a quiet spell is handed on at once. Every packet is
@@ -42,15 +42,30 @@ public:
     using Deliver = std::function<void(std::unique_ptr<ov::Packet>)>;
     using Connected = std::function<void()>;
 
-    // A fast feed is handed on once a frame of the grid.
-    static constexpr std::chrono::microseconds kHandOver = kGridFrame;
-    // How long before the frame's end: time for the GUI thread to route what was read and for the
-    // workers to hand the windows their new copies before the frame's paints (a quarter of a
-    // millisecond on a quiet machine; a window whose copy comes just after the end still paints
-    // it at once). A pause on a clock of its own added up with the windows' pacing (a trade
+    // How long before the frame's end its last hand-over comes: time for the GUI thread to route
+    // what was read and for the workers to hand the windows their new copies before the frame's
+    // paints (a quarter of a millisecond on a quiet machine; a window whose copy comes just after
+    // the end still paints it at once). A pause on a clock of its own added up with the windows' pacing (a trade
     // reached the screen in up to two frames); handing on every half millisecond instead woke the
     // GUI thread up to 2,000 times a second.
     static constexpr std::chrono::microseconds kHandOverLead{400};
+    // A fast feed is handed on once a frame, kHandOverLead before its end; on a busy machine, where
+    // frames' feeds reached their windows late second after second (feed::RecentlyLate), three
+    // times: then also kHandOver and twice kHandOver before that. Handed on once a frame, the feed
+    // makes each thread on its road (the GUI thread routing it, the workers applying it) run its
+    // longest pass of the frame just before the frame's end; beside a process keeping the same
+    // cores busy, the scheduler now and then preempts such a pass and gives the core back only at
+    // its next tick, 4 ms later, and the frame is painted late with every trade in it. In three,
+    // the bulk of the frame's feed goes 4.4 ms before its end, where a pass held up so still ends
+    // in time, and the last two carry 2 ms of it each, passes within the short slice their threads
+    // ask for (platform/os/ShortSlices.h). Each hand-over wakes the GUI thread and the workers,
+    // which costs the screen about a tenth more: not on a quiet machine.
+    static constexpr std::chrono::microseconds kHandOver{2000};
+    static constexpr int kHandOversAFrame = 3;
+    static_assert((kHandOversAFrame - 1) * kHandOver + kHandOverLead < kGridFrame);
+    // The first hand-over due after `now`: the frame's last, or with `inParts` the first of its
+    // three still to come.
+    static std::chrono::steady_clock::time_point NextHandOver(std::chrono::steady_clock::time_point now, bool inParts);
 
     COVSocket(Deliver deliver, Connected connected, std::size_t receiveLimit = ov::RelayFramer::kDefaultLimit);
     // Stops the reader thread; packets not yet handed over go with it.

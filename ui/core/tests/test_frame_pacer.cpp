@@ -223,6 +223,25 @@ TEST(FramePacer, AWindowsCopyThatComesJustAfterTheFramesEndIsPaintedAtOnce)
     });
 }
 
+// Frames' feeds that reached their windows well after the frame's end, in a few seconds in a row,
+// mark the machine as busy for a while (the relay reader then hands the feed on in parts); the mark
+// does not last.
+TEST(FrameFeed, AFeedThatArrivesAfterItsFramesEndIsRememberedAWhile)
+{
+    using Clock = std::chrono::steady_clock;
+    for (int second = 0; second < feed::kLateSeconds; ++second) {
+        std::this_thread::sleep_until(std::chrono::ceil<std::chrono::seconds>(Clock::now()));
+        feed::HandedOn();
+        feed::Taken();
+        bool arrived = false;
+        feed::WhenArrived([&] { arrived = true; });
+        std::this_thread::sleep_until(GridFrameEnd(Clock::now()) + feed::kLateBy + 1ms);
+        ASSERT_TRUE(ovp::test::ServeUntil([&] { return arrived; }));
+    }
+    EXPECT_TRUE(feed::RecentlyLate(Clock::now()));
+    EXPECT_FALSE(feed::RecentlyLate(Clock::now() + feed::kLateRemembered + 1ms));
+}
+
 // On a busy machine the feed handed on for a frame can still be on its way to the windows (the
 // hand-over posted to the GUI thread and not taken, or the workers not through it) at the frame's
 // end. That end's paints wait for it, a while at most, and so does a request that would paint at

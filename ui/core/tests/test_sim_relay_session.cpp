@@ -29,6 +29,7 @@
 #include "platform/testing/OffscreenWindow.h"
 #include "platform/text/Codepage.h"
 #include "sim/relay/RelayServer.h"
+#include "ui/core/app/FrameFeed.h"
 #include "ui/core/relay/CRelaySession.h"
 
 namespace ovui {
@@ -189,11 +190,43 @@ TEST_F(RelaySession, ARelayThatFallsSilentIsLeftAndLoggedInAgain)
     ASSERT_TRUE(Until([&] { return session.IsConnected() && host.delivered.size() >= 2; }));
 }
 
+TEST(RelayHandOver, OnceAFrameOrOnABusyMachineThreeTheBulkEarly)
+{
+    // Times within the frame that ends at `end`, in microseconds from that end, and the hand-over
+    // that follows each: a hand-over's own time is past, the next one is due.
+    const auto end = GridFrameEnd(std::chrono::steady_clock::now());
+    struct Case {
+        int nowUs;
+        bool inParts;  // a busy machine's
+        int dueUs;
+    };
+    for (const Case c : {Case{-15'900, true, -4'400}, Case{-4'401, true, -4'400}, Case{-4'400, true, -2'400},
+                         Case{-3'000, true, -2'400}, Case{-2'400, true, -400}, Case{-401, true, -400},
+                         Case{-400, true, 16'000 - 4'400}, Case{-100, true, 16'000 - 4'400}, Case{-15'900, false, -400},
+                         Case{-3'000, false, -400}, Case{-401, false, -400}, Case{-400, false, 16'000 - 400}}) {
+        SCOPED_TRACE(std::to_string(c.nowUs) + (c.inParts ? " in parts" : " once"));
+        EXPECT_EQ(COVSocket::NextHandOver(end + std::chrono::microseconds(c.nowUs), c.inParts),
+                  end + std::chrono::microseconds(c.dueUs));
+    }
+}
+
 TEST_F(RelaySession, AFastFeedReachesTheGuiWholeInOrderAndAReadAtATime)
 {
     // Each case feeds numbered trades from a thread of its own: paced as a busy market (a few a
     // millisecond), or all at once as a burst. Every one arrives, in the order sent; the GUI thread
-    // is handed them a read at a time, not woken per packet; a drop under the feed is seen.
+    // is handed them a read at a time, not woken per packet; a drop under the feed is seen. As on a
+    // busy machine, where frames' feeds came late second after second, a paced feed is handed on in parts, not
+    // a frame's worth at once.
+    for (int second = 0; second < feed::kLateSeconds; ++second) {
+        std::this_thread::sleep_until(std::chrono::ceil<std::chrono::seconds>(std::chrono::steady_clock::now()));
+        feed::HandedOn();
+        feed::Taken();
+        bool arrived = false;
+        feed::WhenArrived([&] { arrived = true; });
+        std::this_thread::sleep_until(GridFrameEnd(std::chrono::steady_clock::now()) + feed::kLateBy + 1ms);
+        ASSERT_TRUE(Until([&] { return arrived; }));
+    }
+    ASSERT_TRUE(feed::RecentlyLate(std::chrono::steady_clock::now()));
     struct Case {
         const char* name;
         int packets;
@@ -203,11 +236,16 @@ TEST_F(RelaySession, AFastFeedReachesTheGuiWholeInOrderAndAReadAtATime)
         SCOPED_TRACE(c.name);
         relay = std::make_unique<::RelayServer>(::RelayOptions{});
         std::vector<long> seqs;
+        std::vector<std::size_t> handedAtOnce;  // the quotes of each hand-over
         int connects = 0;
         COVSocket socket(
             [&](std::unique_ptr<ov::Packet> p) {
-                if (p->GetGBN() == ov::kind::kQuote)
-                    seqs.push_back(static_cast<long>(p->GetTagInt64("SEQ", -1)));
+                if (p->GetGBN() != ov::kind::kQuote)
+                    return;
+                seqs.push_back(static_cast<long>(p->GetTagInt64("SEQ", -1)));
+                if (handedAtOnce.size() < socket.HandOvers())
+                    handedAtOnce.resize(socket.HandOvers());
+                ++handedAtOnce.back();
             },
             [&] { ++connects; });
         socket.Connect("127.0.0.1", relay->Port());
@@ -235,6 +273,16 @@ TEST_F(RelaySession, AFastFeedReachesTheGuiWholeInOrderAndAReadAtATime)
         const auto periods = std::uint64_t(took / COVSocket::kHandOver);
         EXPECT_LE(socket.HandOvers(), c.perMs > 0 ? 2 * periods + 10 : std::uint64_t(c.packets / 4))
             << periods << " periods";
+        // Nor, on the busy machine, a frame's feed at once, whose pass just before the frame's end
+        // is the one the scheduler preempts: most hand-overs of a paced feed carry at most two
+        // periods of it (a stall of the machine may gather more now and then).
+        if (c.perMs > 0) {
+            std::erase(handedAtOnce, std::size_t(0));
+            ASSERT_FALSE(handedAtOnce.empty());
+            std::nth_element(handedAtOnce.begin(), handedAtOnce.begin() + handedAtOnce.size() / 2, handedAtOnce.end());
+            const auto perPeriod = std::size_t(c.perMs) * std::size_t(COVSocket::kHandOver / 1ms);
+            EXPECT_LE(handedAtOnce[handedAtOnce.size() / 2], 2 * perPeriod);
+        }
         EXPECT_EQ(socket.Delivered(), std::uint64_t(c.packets));
         EXPECT_TRUE(socket.IsConnected());
         relay->CloseSessions();

@@ -17,7 +17,7 @@ namespace {
 // hand-over that the GUI thread has not taken (0: none).
 std::atomic<Clock::rep> heldDue{0};
 std::atomic<Clock::rep> postedAt{0};
-// When a frame's feed last reached its windows after the frame's end (0: never).
+// When the machine was last marked busy (RecentlyLate; 0: never).
 std::atomic<Clock::rep> lateAt{0};
 
 // The GUI thread's side: the feeds taken whose workers have not finished them, and what waits for

@@ -8,8 +8,8 @@
 // The connection lives on a reader thread of its own: it reads the socket as bytes arrive, cuts
 // and decodes the frames, and hands what it holds to the owner's thread in one go. Under a fast
 // feed it hands on once a frame of the grid (ui/core/app/FrameGrid.h), on a busy machine three
-// times, the last `kHandOverLead` before the frame's end, where the windows' frame pacers paint, so a quote is on
-// the screen at the end of the frame it came in. Nothing waits
+// times, the last `kHandOverLead` before the frame's end, where the windows' frame pacers paint,
+// so a quote is on the screen at the end of the frame it came in. Nothing waits
 // in the system's buffer meanwhile: a connection whose bytes are left unread is not acknowledged
 // on time, and the sender then holds the feed back (its congestion control counts the unread
 // stretch as the link's delay). A read after a quiet spell is handed on at once. Every packet is

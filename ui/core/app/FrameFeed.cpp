@@ -24,7 +24,7 @@ std::atomic<Clock::rep> lateAt{0};
 // them.
 int onTheWay = 0;
 Clock::time_point takenAt;
-Clock::time_point dueBy;  // the end of the frame the feed taken last was handed on for
+Clock::time_point dueBy;       // the end of the frame the feed taken last was handed on for
 std::int64_t lateSecond = -2;  // the last second of the clock a frame was held up in
 int lateInARow = 0;            // the seconds in a row, to that one, that each held a frame up
 std::vector<std::function<void()>> waiting;

@@ -18,6 +18,7 @@
 #include "platform/testing/OffscreenWindow.h"
 #include "ui/core/app/FrameFeed.h"
 #include "ui/core/app/FramePacer.h"
+#include "ui/core/tests/BusyFeed.h"
 
 namespace ovui {
 namespace {
@@ -229,15 +230,7 @@ TEST(FramePacer, AWindowsCopyThatComesJustAfterTheFramesEndIsPaintedAtOnce)
 TEST(FrameFeed, AFeedThatArrivesAfterItsFramesEndIsRememberedAWhile)
 {
     using Clock = std::chrono::steady_clock;
-    for (int second = 0; second < feed::kLateSeconds; ++second) {
-        std::this_thread::sleep_until(std::chrono::ceil<std::chrono::seconds>(Clock::now()));
-        feed::HandedOn();
-        feed::Taken();
-        bool arrived = false;
-        feed::WhenArrived([&] { arrived = true; });
-        std::this_thread::sleep_until(GridFrameEnd(Clock::now()) + feed::kLateBy + 1ms);
-        ASSERT_TRUE(ovp::test::ServeUntil([&] { return arrived; }));
-    }
+    ASSERT_TRUE(test::MakeFramesLateSecondAfterSecond());
     EXPECT_TRUE(feed::RecentlyLate(Clock::now()));
     EXPECT_FALSE(feed::RecentlyLate(Clock::now() + feed::kLateRemembered + 1ms));
 }

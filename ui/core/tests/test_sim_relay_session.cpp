@@ -31,6 +31,7 @@
 #include "sim/relay/RelayServer.h"
 #include "ui/core/app/FrameFeed.h"
 #include "ui/core/relay/CRelaySession.h"
+#include "ui/core/tests/BusyFeed.h"
 
 namespace ovui {
 namespace {
@@ -215,17 +216,9 @@ TEST_F(RelaySession, AFastFeedReachesTheGuiWholeInOrderAndAReadAtATime)
     // Each case feeds numbered trades from a thread of its own: paced as a busy market (a few a
     // millisecond), or all at once as a burst. Every one arrives, in the order sent; the GUI thread
     // is handed them a read at a time, not woken per packet; a drop under the feed is seen. As on a
-    // busy machine, where frames' feeds came late second after second, a paced feed is handed on in parts, not
-    // a frame's worth at once.
-    for (int second = 0; second < feed::kLateSeconds; ++second) {
-        std::this_thread::sleep_until(std::chrono::ceil<std::chrono::seconds>(std::chrono::steady_clock::now()));
-        feed::HandedOn();
-        feed::Taken();
-        bool arrived = false;
-        feed::WhenArrived([&] { arrived = true; });
-        std::this_thread::sleep_until(GridFrameEnd(std::chrono::steady_clock::now()) + feed::kLateBy + 1ms);
-        ASSERT_TRUE(Until([&] { return arrived; }));
-    }
+    // busy machine, where frames' feeds came late second after second, a paced feed is handed on
+    // in parts, not a frame's worth at once.
+    ASSERT_TRUE(test::MakeFramesLateSecondAfterSecond());
     ASSERT_TRUE(feed::RecentlyLate(std::chrono::steady_clock::now()));
     struct Case {
         const char* name;

@@ -1,10 +1,13 @@
 #include "common/packet/PacketWorker.h"
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "platform/os/ShortSlices.h"
+#include "platform/window/Window.h"
 
 namespace ov {
 namespace {
@@ -208,18 +211,32 @@ void PacketWorker::Run()
 {
     // Every worker of the screen passes feed on to its windows within the frame.
     ovp::AskShortSlices();
+    // What a pass through the packets waiting posts to the windows wakes their thread once, at the
+    // pass's end, or every kPostsHeldAtMost while a flood keeps the pass going.
+    std::optional<ovp::HoldPostWakes> hold;
+    std::chrono::steady_clock::time_point heldSince;
     for (;;) {
         std::unique_ptr<Packet> packet;
         {
             std::unique_lock l(lock_);
+            if (hold && queue_->Empty()) {  // the waiting packets were cleared meanwhile
+                l.unlock();
+                hold.reset();
+                l.lock();
+            }
             wake_.wait(l, [this] { return !run_ || !queue_->Empty(); });
             if (!run_)
                 return;
             packet = queue_->Pop();
             handling_ = true;
         }
+        if (!hold) {
+            hold.emplace();
+            heldSince = std::chrono::steady_clock::now();
+        }
         handler_(*packet);
         std::vector<std::function<void()>> idle;
+        bool more = false;
         {
             std::lock_guard l(lock_);
             handling_ = false;
@@ -228,7 +245,11 @@ void PacketWorker::Run()
             while (kept_.size() > keep_)
                 kept_.pop_front();
             CountBusy(idle);
+            more = run_ && !queue_->Empty();
         }
+        // Before what waits for the workers to be idle: that follows the windows' posts.
+        if (!more || std::chrono::steady_clock::now() - heldSince >= kPostsHeldAtMost)
+            hold.reset();
         RunAll(idle);
     }
 }

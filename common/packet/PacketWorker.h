@@ -7,6 +7,7 @@
 //
 // Every field the thread and its callers share, the run flag included, is changed under the one
 // queue lock, so a stop can never fall between the thread's look at the flag and its wait.
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +52,8 @@ private:
 class PacketWorker {
 public:
     static constexpr std::size_t kKept = 1000;
+    // The longest a pass holds back the wake-ups of what its handlers posted to windows.
+    static constexpr std::chrono::milliseconds kPostsHeldAtMost{2};
     using Handler = std::function<void(const Packet&)>;
 
     explicit PacketWorker(Handler handler, std::unique_ptr<PacketQueue> queue = std::make_unique<PacketFifo>(),

@@ -1,18 +1,23 @@
 // The packet worker: packets handled once each in their order, the last thousand kept, a stop at
-// any moment of the thread's life that always ends it, a queue that may refuse, and wake-ups held
-// over a batch of pushes: none until the hold ends, then every packet in its order.
+// any moment of the thread's life that always ends it, a queue that may refuse, wake-ups held
+// over a batch of pushes: none until the hold ends, then every packet in its order, and the wake-ups
+// of what a pass posts to windows held to its end.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/packet/PacketWorker.h"
 #include "platform/testing/Watchdog.h"
+#include "platform/window/Window.h"
 
 namespace ov {
 namespace {
@@ -255,6 +260,83 @@ TEST(PacketWorker, HeldWakesWakeTheWorkersOnceTheHoldEnds)
     // Outside a hold a push wakes at once.
     a.Push(Numbered(6));
     ASSERT_TRUE(first.WaitFor(7));
+}
+
+// A window on a thread of its own that counts the posts it is handed, and what the worker had
+// handled when the first came.
+class CountingWindow : public ovp::Window {
+public:
+    static constexpr ovp::UINT kPost = ovp::WM_USER + 1;
+    static constexpr ovp::UINT kQuit = ovp::WM_USER + 2;
+    std::atomic<int> posts{0};
+    std::atomic<long> handledAtFirst{-1};
+    std::function<long()> handled;
+
+protected:
+    ovp::LRESULT WindowProc(ovp::UINT msg, ovp::WPARAM, ovp::LPARAM) override
+    {
+        if (msg == kQuit)
+            ovp::PostQuitMessage(0);
+        else if (msg == kPost && posts++ == 0)
+            handledAtFirst = handled();
+        return 0;
+    }
+};
+
+// What the handlers post to windows in a pass through the packets waiting wakes the windows'
+// thread once, when the pass ends, so that the thread it feeds does not take the worker's core
+// halfway; a pass that goes on longer wakes it now and then.
+TEST(PacketWorker, WhatAPassPostsToWindowsWakesTheirThreadWhenItEnds)
+{
+    using Clock = std::chrono::steady_clock;
+    // The first post's handling and how long the pass took: each packet takes `each` and posts.
+    const auto run = [](int packets, std::chrono::microseconds each) {
+        CountingWindow window;
+        std::atomic<long> handled{0};
+        window.handled = [&] { return handled.load(); };
+        ovp::Hwnd hwnd{};
+        std::promise<void> made;
+        std::thread owner([&] {
+            hwnd = window.Create("counting");
+            made.set_value();
+            ovp::RunMessageLoop();
+            window.Destroy();
+        });
+        made.get_future().wait();
+        Clock::time_point first{}, last{};
+        PacketWorker worker([&](const Packet&) {
+            if (handled == 0)
+                first = Clock::now();
+            std::this_thread::sleep_for(each);
+            ++handled;
+            last = Clock::now();
+            ovp::PostMessage(hwnd, CountingWindow::kPost);
+        });
+        worker.Start();
+        {
+            const PacketWorker::HoldWakes hold;  // queued before the worker wakes: one pass
+            for (int n = 0; n < packets; ++n)
+                worker.Push(Numbered(n));
+        }
+        for (const auto until = Clock::now() + 30s; window.posts < packets && Clock::now() < until;)
+            std::this_thread::sleep_for(1ms);
+        EXPECT_EQ(window.posts.load(), packets);
+        ovp::PostMessage(hwnd, CountingWindow::kQuit);
+        owner.join();
+        worker.Stop();
+        return std::pair{window.handledAtFirst.load(), last - first};
+    };
+    // A short pass: the window's thread is woken when it ends. A test held back past the bound of a
+    // hold tries again.
+    for (int attempt = 0;; ++attempt) {
+        const auto [atFirst, took] = run(5, 100us);
+        if (took >= PacketWorker::kPostsHeldAtMost && attempt < 5)
+            continue;
+        EXPECT_EQ(atFirst, 5) << "woken before the pass ended";
+        break;
+    }
+    // A long one wakes it before it ends.
+    EXPECT_LT(run(30, 1ms).first, 30) << "a long pass held its posts to its end";
 }
 
 // What waits for the workers to be idle runs once none has a packet waiting or in hand, after the

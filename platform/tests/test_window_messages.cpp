@@ -1,5 +1,5 @@
 // Windows and messages between plain threads: handles, post, send (direct, cross-thread, mutual),
-// time-outs, destroyed windows, owned payloads, PumpOneMessage and RunMessageLoop.
+// time-outs, destroyed windows, owned payloads, posts' wakes held, PumpOneMessage and RunMessageLoop.
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -467,6 +467,36 @@ TEST(PostMessage, ArrivesInOrderOnTheOwnerThread)
         ASSERT_EQ(got[i], i);
     EXPECT_NE(handledOn, mainId);
     EXPECT_EQ(t.exitCode(), 7);
+}
+
+// Posts made under a hold are queued at once and in order, but wake their window's thread only
+// when the outermost hold ends; a send does not wait for the hold.
+TEST(HoldPostWakes, PostsWakeTheirThreadWhenTheHoldEndsSendsAtOnce)
+{
+    std::vector<int> got;
+    std::atomic<int> posts{0};
+    WindowThread t([&](UINT m, WPARAM wp, LPARAM) -> LRESULT {
+        if (m != WM_TEST)
+            return 42;
+        got.push_back(int(wp));
+        return ++posts;
+    });
+    std::this_thread::sleep_for(20ms);  // asleep in its loop
+    {
+        const HoldPostWakes outer;
+        {
+            const HoldPostWakes inner;
+            ASSERT_TRUE(PostMessage(t.hwnd(), WM_TEST, 1));
+            ASSERT_TRUE(PostMessage(t.hwnd(), WM_TEST, 2));
+        }
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(posts.load(), 0) << "woken within the hold";
+        EXPECT_EQ(SendMessage(t.hwnd(), WM_TEST + 1), 42);
+        ASSERT_TRUE(PostMessage(t.hwnd(), WM_TEST, 3));
+    }
+    EXPECT_TRUE(WaitFor([&] { return posts.load() == 3; }));
+    t.stop();
+    EXPECT_EQ(got, (std::vector<int>{1, 2, 3}));
 }
 
 TEST(PostMessage, OwnedPayloadIsFreedWhateverHappens)

@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include <cerrno>
 
@@ -119,6 +121,14 @@ void DispatchPost(const PostedMessage& m)
     WindowRegistry::call(w, m.msg, m.wParam, m.lParam);
 }
 
+// This thread's HoldPostWakes: how deep, and the queues it posted to meanwhile without waking
+// their owners, each once.
+struct HeldPostWakes {
+    int depth = 0;
+    std::vector<std::shared_ptr<ThreadQueue>> queues;
+};
+thread_local HeldPostWakes t_heldPosts;
+
 }  // namespace
 
 std::size_t SendList::size() const
@@ -199,6 +209,7 @@ template <class Queue, class Item>
 bool ThreadQueue::pushAndWake(Queue& queue, Item item, bool forWaiter)
 {
     bool wake = false;
+    bool held = false;
     {
         std::lock_guard lock(mu_);
         if (closed_)
@@ -208,12 +219,20 @@ bool ThreadQueue::pushAndWake(Queue& queue, Item item, bool forWaiter)
         else
             queue.push_back(std::move(item));
         (forWaiter ? sendCount_ : postCount_).fetch_add(1);
-        wake = forWaiter || idleWaiting_.load();
+        held = !forWaiter && t_heldPosts.depth > 0 && !isCurrentThread();
+        wake = !held && (forWaiter || idleWaiting_.load());
         if (server_) {
             if (!foreignWork_.load(std::memory_order_relaxed) && !isCurrentThread())
                 foreignWork_.store(true, std::memory_order_relaxed);
-            server_->requestServe();
+            if (!held)
+                server_->requestServe();
         }
+    }
+    if (held) {
+        auto& queues = t_heldPosts.queues;
+        if (std::none_of(queues.begin(), queues.end(), [this](const auto& q) { return q.get() == this; }))
+            queues.push_back(shared_from_this());
+        return true;
     }
     // The wake comes only after the unlock: an owner spinning on the counter goes straight for our
     // mutex when it sees it, and a mutex still held then puts it to sleep on a futex, which costs
@@ -227,6 +246,21 @@ bool ThreadQueue::pushAndWake(Queue& queue, Item item, bool forWaiter)
 bool ThreadQueue::post(PostedMessage m)
 {
     return pushAndWake(posts_, m, false);
+}
+
+void ThreadQueue::wakeForHeldPosts()
+{
+    bool wake = false;
+    {
+        std::lock_guard lock(mu_);
+        if (closed_)
+            return;
+        wake = idleWaiting_.load();
+        if (server_)
+            server_->requestServe();
+    }
+    if (wake)
+        bumpAndWake();
 }
 
 bool ThreadQueue::enqueueSend(const SentRef& s)
@@ -643,3 +677,20 @@ void ThreadQueue::close()
 }
 
 }  // namespace ovp::detail
+
+namespace ovp {
+
+HoldPostWakes::HoldPostWakes()
+{
+    ++detail::t_heldPosts.depth;
+}
+
+HoldPostWakes::~HoldPostWakes()
+{
+    if (--detail::t_heldPosts.depth > 0)
+        return;
+    for (const auto& queue : std::exchange(detail::t_heldPosts.queues, {}))
+        queue->wakeForHeldPosts();
+}
+
+}  // namespace ovp

@@ -209,6 +209,8 @@ public:
     void dropWindow(Hwnd hwnd);
     // Wakes a thread blocked in wait() to look again (its condition may have become true).
     void wakeWaiter();
+    // Wakes the owner for the posts a HoldPostWakes of another thread queued without waking it.
+    void wakeForHeldPosts();
     // Called when the platform clock moved: timers may have fallen due.
     void clockMoved();
     // Marks a send complete and wakes its sender.

@@ -75,6 +75,18 @@ LRESULT SendMessage(Hwnd hwnd, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
 bool SendMessageTimeout(Hwnd hwnd, UINT msg, WPARAM wParam, LPARAM lParam, std::chrono::milliseconds timeout,
                         LRESULT* result = nullptr);
 
+// While one lives on a thread, what the thread posts to windows of other threads is queued at once
+// and in order, but their threads are woken only when the outermost ends: a worker that passes a
+// burst of packets on to its windows wakes the GUI thread once, when it is done, instead of being
+// preempted by it halfway. Only posts are held: a send wakes its receiver at once.
+class HoldPostWakes {
+public:
+    HoldPostWakes();
+    ~HoldPostWakes();
+    HoldPostWakes(const HoldPostWakes&) = delete;
+    HoldPostWakes& operator=(const HoldPostWakes&) = delete;
+};
+
 // Handles at most one pending message of the calling thread, in Windows' order: a send first,
 // then the oldest post, then the timer most overdue; with none of them, what waits on a
 // descriptor the thread watches (WatchOnThisThread: requests of other processes for its windows,

@@ -43,7 +43,7 @@ void Arrived()
             lateInARow = second == lateSecond + 1 ? lateInARow + 1 : 1;
             lateSecond = second;
         }
-        if (lateInARow >= kLateSeconds)
+        if (lateInARow >= kLateSeconds || RecentlyLate(now))
             lateAt = now.time_since_epoch().count();
     }
     for (auto& then : std::exchange(waiting, {}))

@@ -28,7 +28,9 @@ void WhenArrived(std::function<void()> then);
 // A frame's feed that reached its windows more than kLateBy after the frame's end was held up
 // (by a busy machine's scheduler, not a road a little longer than the reader's lead). Frames held
 // up so in each of kLateSeconds seconds in a row mark the machine busy for kLateRemembered: a busy
-// machine holds frames up every second; a start-up's stalls, or one now and then, do not.
+// machine holds frames up every second; a start-up's stalls, or one now and then, do not. Once
+// busy, any frame held up renews the mark: handed on in parts, the feed is held up far less often,
+// and a mark that lapsed meanwhile would leave whole seconds to a single hand-over again.
 inline constexpr std::chrono::milliseconds kLateBy{3};
 inline constexpr int kLateSeconds = 3;
 inline constexpr std::chrono::seconds kLateRemembered{10};

@@ -25,13 +25,22 @@ namespace ovui {
 // was due at that end and another window has painted since; so does a request that finds nothing
 // painted in the new frame. Neither waits a whole frame more. When the feed handed on for a
 // frame is still on its way at the frame's end (a busy machine), that end's paints wait for it, up
-// to kFeedWait: painted without it, the windows would show it only at the next end.
+// to kFeedWait: painted without it, the windows would show it only at the next end. While the
+// machine counts as busy (feed::RecentlyLate) the feed comes in parts, and a part can be held up
+// on its road for a scheduler tick or more: the end's paints wait for it kBusyFeedWait only, so
+// the frame's older feed is not held back with it, and a window painted in the last paints of the
+// due pacers that asks again within kBusyLate of them paints at once.
 class FrameClock {
     using Clock = std::chrono::steady_clock;
     // How long after a frame end's paints a window's new copy still counts as that frame's feed.
     static constexpr std::chrono::microseconds kLate{2000};
     // How long a frame end's paints wait for the frame's feed on its way.
     static constexpr std::chrono::microseconds kFeedWait{8000};
+    // On a busy machine: the wait, and how long after the end a part of the feed held up on its
+    // road is still painted at once. The road of the part handed on last takes well under a
+    // millisecond unless a thread on it is held up; the scheduler's tick is 4 ms at 250 Hz.
+    static constexpr std::chrono::microseconds kBusyFeedWait{1500};
+    static constexpr std::chrono::microseconds kBusyLate{8000};
 
 public:
     static FrameClock& Instance()
@@ -50,14 +59,22 @@ public:
     }
     // Whether a request comes with the rest of the feed handed on for the last frame end: within
     // kLate of that end (of its paints' end, when they ran), not from inside those paints, and the
-    // pacer has not painted since they began (since the end, when none ran at it).
+    // pacer has not painted since they began (since the end, when none ran at it). On a busy
+    // machine within kBusyLate, and a pacer painted in those paints may paint at once again: each
+    // part of the feed held up is painted as it comes, the one a waiting request's paints brought
+    // as well as the one the end's did not wait for.
     bool Late(const std::optional<Clock::time_point>& ran, Clock::time_point now) const
     {
+        if (ticking_ || waiting_)
+            return false;
         const Clock::time_point end = GridFrameEnd(now) - kGridFrame;
         const bool ticked = tick_ && tick_->first >= end;
-        if (ticking_ || waiting_ || (ran && *ran >= (ticked ? tick_->first : end)))
+        const bool busy = feed::RecentlyLate(now);
+        if (now - (ticked ? tick_->second : end) >= (busy ? kBusyLate : kLate))
             return false;
-        return now - (ticked ? tick_->second : end) < kLate;
+        if (!ran || *ran < (ticked ? tick_->first : end))
+            return true;
+        return busy && ticked && *ran <= tick_->second;
     }
     // A paint at once.
     void Paint(FramePacer& pacer)
@@ -73,7 +90,7 @@ public:
         due_.push_back(pacer);
         FrameTimer* timer = Timer();
         if (soon && !waiting_)
-            WaitForFeed(now + kFeedWait);
+            WaitForFeed(now + FeedWait(now));
         else if (!armed_ && !waiting_) {
             armed_ = true;
             timer->Start(end_ = GridFrameEnd(now));
@@ -87,6 +104,11 @@ public:
     }
 
 private:
+    static std::chrono::microseconds FeedWait(Clock::time_point now)
+    {
+        return feed::RecentlyLate(now) ? kBusyFeedWait : kFeedWait;
+    }
+
     FrameTimer* Timer()
     {
         // Made on first use and gone with the application; a new one is not yet set.
@@ -118,9 +140,11 @@ private:
     {
         armed_ = false;
         const Clock::time_point now = Clock::now();
-        if (!waiting_ && now < end_ + kFeedWait && feed::OnItsWay(now)) {
-            WaitForFeed(end_ + kFeedWait);
-            return;
+        if (!waiting_ && feed::OnItsWay(now)) {
+            if (const Clock::time_point until = end_ + FeedWait(now); now < until) {
+                WaitForFeed(until);
+                return;
+            }
         }
         waiting_ = false;
         // What a paint asks for now is due at the next frame's end.
@@ -145,8 +169,10 @@ private:
     bool waiting_ = false;                      // that end's paints wait for the feed on its way
     std::uint64_t waits_ = 0;                   // such waits so far: an arrival ends its own only
     std::optional<Clock::time_point> painted_;  // the last paint; none before the first
-    std::optional<std::pair<Clock::time_point, Clock::time_point>> tick_;  // the last end's paints: start, end
-    bool ticking_ = false;                                                 // they run now
+    // The last paints of the due pacers (at an end, or of a request that waited for the feed):
+    // start, end.
+    std::optional<std::pair<Clock::time_point, Clock::time_point>> tick_;
+    bool ticking_ = false;  // they run now
     std::vector<FramePacer*> due_;
     std::vector<FramePacer*> running_;  // the tick's, a pacer gone meanwhile null
 };

@@ -11,19 +11,25 @@
 
 namespace ovui::test {
 
-inline bool MakeFramesLateSecondAfterSecond()
+// One frame's feed that reaches its windows well after the frame's end, at the start of the next
+// second of the clock.
+inline bool MakeAFrameLate()
 {
     using Clock = std::chrono::steady_clock;
-    for (int second = 0; second < feed::kLateSeconds; ++second) {
-        std::this_thread::sleep_until(std::chrono::ceil<std::chrono::seconds>(Clock::now()));
-        feed::HandedOn();
-        feed::Taken();
-        bool arrived = false;
-        feed::WhenArrived([&] { arrived = true; });
-        std::this_thread::sleep_until(GridFrameEnd(Clock::now()) + feed::kLateBy + std::chrono::milliseconds(1));
-        if (!ovp::test::ServeUntil([&] { return arrived; }, std::chrono::seconds(10)))
+    std::this_thread::sleep_until(std::chrono::ceil<std::chrono::seconds>(Clock::now()));
+    feed::HandedOn();
+    feed::Taken();
+    bool arrived = false;
+    feed::WhenArrived([&] { arrived = true; });
+    std::this_thread::sleep_until(GridFrameEnd(Clock::now()) + feed::kLateBy + std::chrono::milliseconds(1));
+    return ovp::test::ServeUntil([&] { return arrived; }, std::chrono::seconds(10));
+}
+
+inline bool MakeFramesLateSecondAfterSecond()
+{
+    for (int second = 0; second < feed::kLateSeconds; ++second)
+        if (!MakeAFrameLate())
             return false;
-    }
     return true;
 }
 

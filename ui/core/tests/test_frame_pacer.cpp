@@ -3,7 +3,7 @@
 // together in one pass, a paint that asks again waits for the next frame, and a window gone while
 // its paint was due is not painted; the frames lie on the program's frame grid, and a window
 // whose copy comes just after a frame's end is painted at once; paints wait for the relay's feed
-// still on its way at a frame's end.
+// still on its way at a frame's end, on a busy machine a moment only.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -58,6 +58,17 @@ void InOneTryOfFive(Body&& body)
             return;
     }
     body();
+}
+
+// After a quiet spell: `a` paints at once, `b` is due at the frame's end and the frame's feed is
+// handed on; returns that end.
+std::chrono::steady_clock::time_point DueWithTheFeedHandedOn(FramePacer& a, FramePacer& b)
+{
+    Quiet();
+    a.Request();  // at once
+    b.Request();  // due at the end
+    feed::HandedOn();
+    return GridFrameEnd(std::chrono::steady_clock::now());
 }
 
 TEST(FramePacer, AQuietRequestPaintsAtOnceAndABurstOnceAtTheFrameEnd)
@@ -231,8 +242,13 @@ TEST(FrameFeed, AFeedThatArrivesAfterItsFramesEndIsRememberedAWhile)
 {
     using Clock = std::chrono::steady_clock;
     ASSERT_TRUE(test::MakeFramesLateSecondAfterSecond());
-    EXPECT_TRUE(feed::RecentlyLate(Clock::now()));
-    EXPECT_FALSE(feed::RecentlyLate(Clock::now() + feed::kLateRemembered + 1ms));
+    const Clock::time_point marked = Clock::now();
+    EXPECT_TRUE(feed::RecentlyLate(marked));
+    EXPECT_FALSE(feed::RecentlyLate(marked + feed::kLateRemembered + 1ms));
+    // Once busy, a late frame now and then, not seconds in a row, keeps it so.
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(test::MakeAFrameLate());
+    EXPECT_TRUE(feed::RecentlyLate(marked + feed::kLateRemembered + 1ms));
 }
 
 // On a busy machine the feed handed on for a frame can still be on its way to the windows (the
@@ -250,11 +266,7 @@ TEST(FramePacer, PaintsWaitForTheFeedOnItsWay)
         // (none here) went through it, not at the end.
         for (int attempt = 0;; ++attempt) {
             FramePacer a([] {}), b([] {});
-            Quiet();
-            a.Request();  // at once
-            b.Request();  // due at the end
-            feed::HandedOn();
-            const Clock::time_point end = GridFrameEnd(Clock::now());
+            const Clock::time_point end = DueWithTheFeedHandedOn(a, b);
             served(end + 2ms);
             const bool onTime = Clock::now() < end + 5ms;
             if (!onTime && attempt < 5) {
@@ -290,6 +302,35 @@ TEST(FramePacer, PaintsWaitForTheFeedOnItsWay)
             feed::Taken();
             served(Clock::now() + 2 * kGridFrame);
         }
+    });
+}
+
+// On a busy machine the relay reader hands a frame's feed on in parts, the last a moment before the
+// end, and a part can be held up on its road for a scheduler tick. The end's paints wait for it a
+// moment only, so the frame's older feed is not held back with it; when it comes, a window it
+// changed is painted at once, though it was painted at the end, and so is a window a later part
+// changed; a window painted at once asks in vain until the next end.
+// Runs after the tests above: the busy mark it makes lasts a while.
+TEST(FramePacer, OnABusyMachineAPartHeldUpIsPaintedWhenItArrives)
+{
+    using Clock = std::chrono::steady_clock;
+    ovp::test::OffscreenApp();
+    InOneTryOfFive([&] {
+        if (!feed::RecentlyLate(Clock::now() + 1s)) {
+            ASSERT_TRUE(test::MakeFramesLateSecondAfterSecond());
+        }
+        FramePacer a([] {}), b([] {});
+        const Clock::time_point end = DueWithTheFeedHandedOn(a, b);
+        ovp::test::ServeUntil([&] { return Clock::now() >= end + 4ms; });
+        EXPECT_EQ(b.Runs(), 1) << "the end's paints waited for the part held up";
+        feed::Taken();
+        b.Request();  // the part's copy
+        ASSERT_TRUE(ovp::test::ServeUntil([&] { return b.Runs() == 2; }));
+        EXPECT_LT(Clock::now(), end + kGridFrame) << "the part was painted at the next end";
+        b.Request();  // the next part's, the feed arrived
+        EXPECT_EQ(b.Runs(), 3) << "a part that came after the first was left for the next end";
+        b.Request();
+        EXPECT_EQ(b.Runs(), 3) << "painted at once twice without the feed";
     });
 }
 

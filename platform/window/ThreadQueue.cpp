@@ -250,17 +250,13 @@ bool ThreadQueue::post(PostedMessage m)
 
 void ThreadQueue::wakeForHeldPosts()
 {
-    bool wake = false;
+    bool notify = false;
     {
         std::lock_guard lock(mu_);
-        if (closed_)
-            return;
-        wake = idleWaiting_.load();
-        if (server_)
-            server_->requestServe();
+        notify = !closed_ && wakeLocked(false);
     }
-    if (wake)
-        bumpAndWake();
+    if (notify)
+        notifyOwner();
 }
 
 bool ThreadQueue::enqueueSend(const SentRef& s)

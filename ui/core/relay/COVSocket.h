@@ -45,9 +45,9 @@ public:
     // How long before the frame's end its last hand-over comes: time for the GUI thread to route
     // what was read and for the workers to hand the windows their new copies before the frame's
     // paints (a quarter of a millisecond on a quiet machine; a window whose copy comes just after
-    // the end still paints it at once). A pause on a clock of its own added up with the windows' pacing (a trade
-    // reached the screen in up to two frames); handing on every half millisecond instead woke the
-    // GUI thread up to 2,000 times a second.
+    // the end still paints it at once). A pause on a clock of its own added up with the windows'
+    // pacing (a trade reached the screen in up to two frames); handing on every half millisecond
+    // instead woke the GUI thread up to 2,000 times a second.
     static constexpr std::chrono::microseconds kHandOverLead{400};
     // A fast feed is handed on once a frame, kHandOverLead before its end; on a busy machine, where
     // frames' feeds reached their windows late second after second (feed::RecentlyLate), three

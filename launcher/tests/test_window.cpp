@@ -243,6 +243,8 @@ TEST(LauncherWindow, AnUnloadableServicePageLeavesThePanelEmpty)
     browser.page()->toPlainText([&](const QString& t) { text = t; });
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return text != QStringLiteral("<none yet>"); }, 30s));
     EXPECT_TRUE(text.trimmed().isEmpty()) << text.toStdString();
+    // The update's thread may still be clearing its private folder in there.
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return frame.View().LastUpdate(); }, 30s));
     fs::remove_all(folder);
 }
 
@@ -267,6 +269,7 @@ TEST(LauncherWindow, TheBrowserPanelShowsTheServicePageOnly)
     ovp::test::ServeFor(1000ms);
     EXPECT_EQ(browser.title(), "service page");
     EXPECT_TRUE(other.Requests().empty());
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return frame.View().LastUpdate(); }, 30s));
     fs::remove_all(folder);
 }
 

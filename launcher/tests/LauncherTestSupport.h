@@ -38,6 +38,20 @@ inline std::string StandIn(const std::string& version)
     return "#!/bin/sh\n# " + version + "\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/started.txt\"\n";
 }
 
+// Whether a stand-in started from `folder` still runs: it works in the folder on its own time,
+// after whatever started it has moved on or ended, so a test waits for it before removing the
+// folder. The shell runs it with the script's path as its second argument; one that has ended
+// (reaped or not) shows no arguments.
+inline bool StandInRuns(const fs::path& folder)
+{
+    const std::string script = std::string(1, '\0') + (folder / "OV2").string() + '\0';
+    std::error_code ec;
+    for (fs::directory_iterator e("/proc", ec), end; !ec && e != end; e.increment(ec))
+        if (Read(e->path() / "cmdline").find(script) != std::string::npos)
+            return true;
+    return false;
+}
+
 // A fresh folder below the build's bin folder (same file system as the programs).
 inline fs::path FreshFolder(const std::string& name)
 {

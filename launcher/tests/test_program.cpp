@@ -476,6 +476,7 @@ TEST(OV2Run, LaunchersOfOneFolderUpdateOneAtATime)
     }
     EXPECT_EQ(Read(folder / "OV2"), StandIn("v2"));
     EXPECT_TRUE(folders().empty());
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return !StandInRuns(folder); }, 30s));
     fs::remove_all(folder);
 }
 
@@ -779,6 +780,7 @@ TEST(OV2Run, TheNextStartClearsWhatAKilledLauncherLeft)
     ASSERT_TRUE(o.finished) << o.errors;
     EXPECT_EQ(Read(folder / "OV2"), StandIn("v2"));
     EXPECT_EQ(leftovers(), 0);
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return !StandInRuns(folder); }, 30s));
     fs::remove_all(folder);
 }
 

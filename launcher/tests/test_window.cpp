@@ -59,6 +59,7 @@ TEST(LauncherWindow, MakesItsSettingsUpdatesDrawsProgressStartsTheProgramAndClos
     EXPECT_EQ(shot.pixelColor(0, 100), QColor(Qt::white));
     // Closed a second after the program started.
     ASSERT_TRUE(ovp::test::ServeUntil([&] { return !frame.isVisible(); }, 10s));
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return !StandInRuns(folder); }, 30s));
     fs::remove_all(folder);
 }
 
@@ -160,6 +161,7 @@ TEST(LauncherWindow, ClosesDuringAStalledDownloadAndKeepsAFailureShown)
         << frame.View().Notice().toStdString();
     ovp::SendMessage(frame.View().handle(), ov::WM_COMMAND, CChildView::kCloseButton);
     EXPECT_TRUE(ovp::test::ServeUntil([&] { return !frame.isVisible(); }, 5s));
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return !StandInRuns(folder); }, 30s));
     fs::remove_all(folder);
 }
 
@@ -187,6 +189,7 @@ TEST(LauncherWindow, AStuckKeptSerialIsToldAndTheInstalledProgramStarts)
         frame.grab().save(QString::fromUtf8(dir) + QStringLiteral("/launcher-serial-stuck.png"));
     ovp::SendMessage(frame.View().handle(), ov::WM_COMMAND, CChildView::kCloseButton);
     EXPECT_TRUE(ovp::test::ServeUntil([&] { return !frame.isVisible(); }, 5s));
+    ASSERT_TRUE(ovp::test::ServeUntil([&] { return !StandInRuns(folder); }, 30s));
     fs::remove_all(folder);
 }
 

@@ -271,10 +271,12 @@ TEST(BrokerKeepAlive, RealTimeFramesReachTheRealTimePath)
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "VexaAPI.ini") << "[API]\nPROBE_PORTS=0\n";
     {
-        CCommGateWnd manager(dir / "VexaAPI.ini");
-        ASSERT_TRUE(manager.CreateManager());
+        // Made before the manager and so gone after it: its socket thread may be in the sink,
+        // holding a copy of it, until the manager's end stops that thread.
         std::mutex mu;
         std::vector<Bytes> got;
+        CCommGateWnd manager(dir / "VexaAPI.ini");
+        ASSERT_TRUE(manager.CreateManager());
         manager.realTimeConnection().SetRealTimeSink([&](ByteView inner) {
             std::lock_guard lock(mu);
             got.emplace_back(inner.begin(), inner.end());

@@ -295,16 +295,17 @@ TEST_F(ReplayWindow, AFailedDownloadLeavesThePlayerAbleToLoad)
 
 TEST_F(ReplayWindow, AStockChosenDuringADownloadNeverShowsTheOlderDay)
 {
-    // The first stock's day comes last.
+    // The first stock's day comes last. The route keeps what it uses: the server's thread may still
+    // be in the first answer's wait as the test ends.
     auto pages = std::make_shared<ReplayPages>(MarketConfig{}.seed, MarketConfig{}.stocks);
-    std::atomic<bool> secondServed{false};
-    web->AddRoute(ReplayPages::kPath, [pages, &secondServed](const WebServer::Request& r) {
+    auto secondServed = std::make_shared<std::atomic<bool>>(false);
+    web->AddRoute(ReplayPages::kPath, [pages, secondServed](const WebServer::Request& r) {
         if (r.Query("shcode") == "005930")
-            for (int i = 0; i < 2000 && !secondServed; ++i)
+            for (int i = 0; i < 2000 && !*secondServed; ++i)
                 std::this_thread::sleep_for(5ms);
         WebServer::Reply reply = pages->Answer(r);
         if (r.Query("shcode") != "005930")
-            secondServed = true;
+            *secondServed = true;
         return reply;
     });
     ovp::test::Offscreen<CPlayerWnd> player(*host);

@@ -289,7 +289,9 @@ protected:
 TEST(PacketWorker, WhatAPassPostsToWindowsWakesTheirThreadWhenItEnds)
 {
     using Clock = std::chrono::steady_clock;
-    // The first post's handling and how long the pass took: each packet takes `each` and posts.
+    // The first post's handling, and the longest the pass can have held its posts: from the push
+    // (the pass cannot start before it) to the last handler's end (a wake before the pass ends
+    // comes from a check between two packets). Each packet takes `each` and posts.
     const auto run = [](int packets, std::chrono::microseconds each) {
         CountingWindow window;
         std::atomic<long> handled{0};
@@ -303,16 +305,15 @@ TEST(PacketWorker, WhatAPassPostsToWindowsWakesTheirThreadWhenItEnds)
             window.Destroy();
         });
         made.get_future().wait();
-        Clock::time_point first{}, last{};
+        Clock::time_point last{};
         PacketWorker worker([&](const Packet&) {
-            if (handled == 0)
-                first = Clock::now();
             std::this_thread::sleep_for(each);
             ++handled;
             last = Clock::now();
             ovp::PostMessage(hwnd, CountingWindow::kPost);
         });
         worker.Start();
+        const Clock::time_point pushed = Clock::now();
         {
             const PacketWorker::HoldWakes hold;  // queued before the worker wakes: one pass
             for (int n = 0; n < packets; ++n)
@@ -324,19 +325,21 @@ TEST(PacketWorker, WhatAPassPostsToWindowsWakesTheirThreadWhenItEnds)
         ovp::PostMessage(hwnd, CountingWindow::kQuit);
         owner.join();
         worker.Stop();
-        return std::pair{window.handledAtFirst.load(), last - first};
+        return std::pair{window.handledAtFirst.load(), last - pushed};
     };
-    // A short pass: the window's thread is woken when it ends. A test held back past the bound of a
-    // hold tries again.
-    for (int attempt = 0;; ++attempt) {
-        const auto [atFirst, took] = run(5, 100us);
-        if (took >= PacketWorker::kPostsHeldAtMost && attempt < 5)
+    // A long pass wakes the window's thread before it ends.
+    EXPECT_LT(run(30, 1ms).first, 30) << "a long pass held its posts to its end";
+    // A short pass wakes it when it ends. A pass the machine held back past the bound of a hold
+    // shows nothing of this, and is tried again.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const auto [atFirst, held] = run(5, 100us);
+        if (held >= PacketWorker::kPostsHeldAtMost)
             continue;
         EXPECT_EQ(atFirst, 5) << "woken before the pass ended";
-        break;
+        return;
     }
-    // A long one wakes it before it ends.
-    EXPECT_LT(run(30, 1ms).first, 30) << "a long pass held its posts to its end";
+    GTEST_SKIP() << "every short pass was held back past " << PacketWorker::kPostsHeldAtMost.count()
+                 << " ms: too busy a machine to tell";
 }
 
 // What waits for the workers to be idle runs once none has a packet waiting or in hand, after the

@@ -1,6 +1,6 @@
 #pragma once
 // The user's hands and eyes on a test's own display: xdotool for the mouse and the keyboard,
-// import for the windows' pictures, and the points of OV2's main window.
+// the X server's own picture of the windows, and the points of OV2's main window.
 #include <QImage>
 #include <QProcess>
 
@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "tests/e2e/E2eSupport.h"
+#include "tests/e2e/ScreenPicture.h"
 
 namespace e2e {
 
@@ -98,17 +99,16 @@ public:
         return Xdo({"windowfocus", "--sync", w}) && Xdo({"type", text});
     }
 
-    // A window's picture as the X server shows it, saved as `file`; null when it cannot be taken.
+    // A window's picture as the X server shows it (the part on the screen), saved as `file`; null
+    // when it cannot be taken. Read without grabbing the server, as import would: a grab makes
+    // every client of the display wait while it lasts, the program under test among them, and on a
+    // busy machine import's grab lasted seconds, which the GUI probes counted as the program's.
     QImage Shot(const QString& w, const fs::path& file) const
     {
-        QProcess p;
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert("DISPLAY", display_);
-        p.setProcessEnvironment(e);
-        p.start("import", {"-window", w, QString::fromStdString(file.string())});
-        if (!p.waitForFinished(30000))
+        QImage image = ScreenPicture(display_, w);
+        if (!image.isNull() && !image.save(QString::fromStdString(file.string())))
             return {};
-        return QImage(QString::fromStdString(file.string()));
+        return image;
     }
     // Text pixels of a picture in [from, to): dark in one colour at least, where the panes' light
     // backgrounds are light in every colour. -1 without a picture.

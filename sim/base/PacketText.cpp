@@ -37,6 +37,18 @@ std::tm KoreaTimeAt(std::time_t t)
     return tm;
 }
 
+int KoreaTradingDay(std::time_t t)
+{
+    std::tm tm = KoreaTimeAt(t);
+    const int back = tm.tm_wday == 6 ? 1 : tm.tm_wday == 0 ? 2 : 0;
+    if (back > 0) {
+        tm.tm_mday -= back;
+        tm.tm_hour = 12;
+        ::timegm(&tm);  // normalises the day (no zone, no clock change)
+    }
+    return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
+}
+
 std::tm KoreaNow()
 {
     return KoreaTimeAt(std::time(nullptr));

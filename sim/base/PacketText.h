@@ -17,6 +17,10 @@ std::string Element(const std::string& tag, const std::string& value);
 // machine's zone, as a calendar reading of now or of an instant.
 std::tm KoreaNow();
 std::tm KoreaTimeAt(std::time_t t);
+// The market's day at an instant, YYYYMMDD: Korea's date, or on a weekend the Friday before. The
+// market plays on at the weekend; what it trades then belongs to its last trading day, the first
+// of the relay's trading dates, so its bars and its dates tell one story.
+int KoreaTradingDay(std::time_t t);
 // Korea's time now as the packets carry it, YYYYMMDDHHMMSS.
 std::string Now();
 

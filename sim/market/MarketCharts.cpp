@@ -196,8 +196,7 @@ MarketCharts::MarketCharts(RelayHost& relay, MarketFeed& feed)
     });
     state_->sender = std::thread([s = state_.get()] { s->RunSender(); });
     handler_ = relay.AddKindHandler(3011, [this, &relay](int session, const std::string& text) {
-        const std::tm tm = simpacket::KoreaNow();  // the server's day
-        const int today = (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
+        const int today = simpacket::KoreaTradingDay(std::time(nullptr));  // the server's day
         Answer(text, today, [&relay, session](const std::string& answer) { relay.PushTo(session, answer); });
     });
 }

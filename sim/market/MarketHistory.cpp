@@ -13,8 +13,7 @@ namespace simtraining {
 
 int Today()
 {
-    const std::tm tm = simpacket::KoreaNow();  // the server's day
-    return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
+    return simpacket::KoreaTradingDay(std::time(nullptr));  // the server's day
 }
 
 std::vector<DayBar> PastDays(const MarketModel& model, const std::string& code, int today, int count)

@@ -9,6 +9,7 @@
 
 #include "MarketSession.h"
 #include "RelayTag.h"
+#include "sim/base/PacketText.h"
 #include "sim/market/MarketCharts.h"
 #include "sim/market/MarketFeed.h"
 #include "sim/market/MarketRelay.h"
@@ -65,11 +66,38 @@ protected:
     std::unique_ptr<RelayTestClient>& client_ = session_.client;
 };
 
+// The market's day, whatever the machine's zone: Korea's date, on a weekend the Friday before,
+// which is also the first of the relay's trading dates.
+TEST(MarketDay, IsKoreasDateOrOnAWeekendTheFridayBeforeAsTheRelaysFirstTradingDate)
+{
+    const struct {
+        std::time_t at;
+        int day;
+    } cases[] = {
+        {1797605999, 20261218},  // Friday 23:59:59 in Korea (14:59:59 UTC)
+        {1797606000, 20261218},  // Saturday 00:00 in Korea, still Friday in UTC
+        {1797778799, 20261218},  // Sunday 23:59:59
+        {1797778800, 20261221},  // Monday 00:00
+        {1793462400, 20261030},  // Sunday 1 November: back into October
+        {1798858800, 20270101},  // Saturday 2 January: back into the old year's first day
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        EXPECT_EQ(simpacket::KoreaTradingDay(c.at), c.day);
+        EXPECT_EQ(RelayServer::TradingDates(c.at).substr(0, 8), std::to_string(c.day));
+    }
+}
+
 TEST_F(MarketCharts_, DayWeekMonthAndReverseBars)
 {
     feed_->Advance(2000);
     const auto days = Bars(Ask("<TM>D</TM><CHART_ID>5</CHART_ID><CNT>1200</CNT>"));
     ASSERT_EQ(days.size(), 1200u);
+    // The newest day is the relay's trading date (sent at the login): a weekend's trades join it.
+    const auto login = client_->Packets();
+    const auto dates = std::find_if(login.begin(), login.end(), [](auto& p) { return RelayServer::Kind(p) == 3012; });
+    ASSERT_NE(dates, login.end());
+    EXPECT_EQ(std::to_string(days[0].date), Tag(*dates, "DATA").substr(0, 8));
     // Without CNT: the period's default count.
     EXPECT_EQ(Bars(Ask("<TM>D</TM><CHART_ID>5</CHART_ID>")).size(), 400u);
     const std::string weekAnswer = Ask("<TM>J</TM><CHART_ID>5</CHART_ID>");

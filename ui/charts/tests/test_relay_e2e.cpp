@@ -19,10 +19,10 @@
 #include <unistd.h>
 
 #include "common/ui/ControlMessages.h"
-#include "platform/clock/Clock.h"
 #include "platform/testing/OffscreenWindow.h"
 #include "platform/text/Codepage.h"
 #include "platform/window/TypedMessage.h"
+#include "sim/base/PacketText.h"
 #include "sim/market/MarketFeed.h"
 #include "sim/market/MarketRelay.h"
 #include "sim/relay/RelayDrawings.h"
@@ -49,10 +49,11 @@ void DrawHorizontalInTheMiddle(CPopOVChart& w)
     QApplication::sendEvent(w.candlePane, &press);
 }
 
-// The server's day: Korea's.
+// The server's trading day, as the hub takes it from the relay's trading dates: Korea's date, on
+// a weekend the Friday before.
 int Today()
 {
-    return ovp::KoreaDate();
+    return simpacket::KoreaTradingDay(std::time(nullptr));
 }
 
 // The program's side of the relay: requests go out on the session, the master is ovsim's.

@@ -73,6 +73,8 @@ std::vector<Bar> Group(const std::vector<Bar>& days, bool weeks)
         if (key != current) {
             current = key;
             out.push_back(d);  // the newest day of the group: its date and close
+            if (weeks)
+                out.back().time = d.date;  // a week of one day so far (a Monday's) starts on it
             continue;
         }
         Bar& g = out.back();
@@ -83,10 +85,6 @@ std::vector<Bar> Group(const std::vector<Bar>& days, bool weeks)
         if (weeks)
             g.time = d.date;  // the week's key: its first trading day
     }
-    if (weeks)
-        for (Bar& g : out)
-            if (g.time == 0 || g.time > g.date)
-                g.time = g.date;
     return out;
 }
 

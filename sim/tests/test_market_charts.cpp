@@ -88,6 +88,21 @@ TEST(MarketDay, IsKoreasDateOrOnAWeekendTheFridayBeforeAsTheRelaysFirstTradingDa
     }
 }
 
+// A week's bar carries its first trading day, also on a Monday, when the week holds that one day.
+TEST_F(MarketCharts_, AWeeksBarStartsOnItsFirstTradingDay)
+{
+    feed_->Advance(200);  // the day has traded: its bar leads
+    const std::string ask = "<PKT><GBN>3011</GBN><STKCD>005930</STKCD><TM>J</TM><CHART_ID>5</CHART_ID></PKT>";
+    for (const auto& [today, monday] : {std::pair{20261221, 20261221}, std::pair{20261223, 20261221}}) {
+        SCOPED_TRACE(today);
+        const auto weeks = Bars(market_->Charts().AnswerText(ask, today));
+        ASSERT_GE(weeks.size(), 2u);
+        EXPECT_EQ(weeks[0].date, today);
+        EXPECT_EQ(weeks[0].time, monday);
+        EXPECT_EQ(weeks[1].time, 20261214);
+    }
+}
+
 TEST_F(MarketCharts_, DayWeekMonthAndReverseBars)
 {
     feed_->Advance(2000);

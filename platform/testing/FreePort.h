@@ -1,7 +1,5 @@
 #pragma once
 // A loopback port nothing listens on now, for a peer a test or benchmark starts on ports of its own.
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -31,15 +29,10 @@ inline int FreeLoopbackPort()
     std::uniform_int_distribution<int> in(low, ephemeralLow - 1);
     for (;;) {
         const int port = in(pick);
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(static_cast<std::uint16_t>(port));
-        const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        ::close(fd);
-        if (free)
+        if (const int fd = BindLoopbackAt(port); fd >= 0) {
+            ::close(fd);
             return port;
+        }
     }
 }
 

@@ -7,18 +7,31 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 
 namespace ovp::test {
 
-// A stream socket bound to a free loopback port (not yet listening); *port tells which.
-inline int BindLoopback(int* port)
+// A stream socket bound to loopback port `port` (not yet listening); -1 when that port is taken.
+inline int BindLoopbackAt(int port)
 {
     // No SO_REUSEADDR: a port bound and not listening stays this socket's alone.
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A stream socket bound to a free loopback port (not yet listening); *port tells which.
+inline int BindLoopback(int* port)
+{
+    const int fd = BindLoopbackAt(0);
+    sockaddr_in a{};
     socklen_t len = sizeof a;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
     *port = ntohs(a.sin_port);
